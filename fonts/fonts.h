@@ -1,0 +1,41 @@
+// Bitmap fonts: a table of 32 loaded font images, and justified text drawn with them on the
+// active page in mode 20. Font images stay the caller's; the loader rewrites them in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Font image format ----
+// Offsets: cell factors 0 and 1; advance widths 2 (96 bytes, codes 32 to 127); glyph heights
+// 98 (96 bytes); glyph cells 194 (96 x cell size), rows top first as stored, bottom first loaded.
+constexpr int kFontWidthsOffset = 2;
+constexpr int kFontHeightsOffset = 98;
+constexpr int kFontCellsOffset = 194;
+constexpr int kFontSlots = 32;
+
+// Whether `length` bytes hold a font image the loader and the text drawing can use safely:
+// long enough for its 96 cells, a non-zero cell size, every glyph bitmap inside its cell,
+// advance widths below 128, heights of 1 or more, a capital A with a set bit.
+bool FontImageValid(const uint8_t* image, size_t length);
+
+// ---- Loading and selecting ----
+uint16_t FontLoad(uint8_t* image);                   // the slot 1 to 32, 0 when the table is full
+int FontSelect(int16_t slot);                        // a loaded slot becomes current; always 0
+int FontJustify(int16_t horizontal, int16_t vertical);  // -1 start/baseline, 0 centre, 1 end/top
+
+// ---- Drawing ----
+// `text` points at a length byte, which is not read; `count` bytes after it are drawn.
+// Bytes 32 to 126 draw, 127 takes the next byte as the colour, the rest are passed over.
+int FontDrawText(const uint8_t* text, int16_t count);
+// Plots a loaded glyph bitmap (bottom row first) with its bottom-left pixel at the cursor.
+int PlotGlyph(const uint8_t* bitmap, int16_t bytesPerRow, int16_t rows);
+
+// ---- For tests ----
+struct FontSlotState {
+  uint16_t cellSize;                                 // 0 for a free slot
+  int16_t descent;                                   // blank rows under the capital A
+  const uint8_t* image;
+};
+FontSlotState FontSlot(int slot);                    // slot 1 to 32
+uint16_t FontCurrentSlot();                          // 0 before any load
+void FontReset();                                    // table empty, justification (-1, -1)

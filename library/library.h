@@ -1,0 +1,33 @@
+// The data library: one file of named entries, each a 128-byte header and its bytes, looked up
+// by name from the start of the file every time; and the display of its image entries.
+// One shared header buffer, name buffer and display buffers: not reentrant.
+#pragma once
+
+#include <cstdint>
+
+// ---- The file format ----
+constexpr int kEntryHeaderSize = 128;  // bytes of a LibraryEntryHeader
+constexpr int kEntryNameSize = 14;     // entryName field, the name and its NUL
+// LibraryEntryHeader offsets: entryName 0 (14 bytes), entryType 14, dataLength 16 (32-bit
+// signed, little-endian), imageWidth 20 (16-bit, pixel-run types only).
+constexpr int kEntryTypeOffset = 14;
+constexpr int kDataLengthOffset = 16;
+constexpr int kImageWidthOffset = 20;
+enum EntryType : uint8_t { PcxImage = 1, PixelRunImage = 2, PackedPixelRunImage = 3 };
+
+// ---- Entries ----
+uint16_t LibOpen(const char* name);                  // a handle, 0 when it cannot be opened
+// The entry's dataLength with the file on its first data byte; -1 rewind failed, -2 not found.
+int32_t LibFind(const char* name, uint16_t handle);
+// 0 all `count` bytes read, -1 read failed, -2 the file ended first (what came is in `buffer`).
+int16_t LibRead(void* buffer, uint16_t count, uint16_t handle);
+int16_t LibClose(uint16_t handle);                   // 0 always
+
+// ---- Images, on the active page at the GraphicsCursor ----
+// 0 shown, -1 rewind failed, -2 not found, -3 not an image that can be shown. keepPalette 0
+// lets a PCX image load its 256 colours first; other values leave the colour table alone.
+int16_t LibShowImage(const char* name, int16_t keepPalette, uint16_t handle);
+
+// ---- For tests ----
+const uint8_t* LibHeaderBuffer();                    // the last header read, 128 bytes
+void LibReset();                                     // buffers back to their start state

@@ -1,0 +1,59 @@
+// The host: the only way the emulated machine touches the world.
+// A host supplies time, a display, input, a speaker, standard output and the process exit;
+// the machine asks, the host never calls in except to deliver input from Pump().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Machine time is counted in cycles of the programmable interval timer, 1,193,182 a second.
+using Cycles = uint64_t;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Called by TestMode; true when a display that can show the game exists. Changes nothing.
+  virtual bool DisplayAvailable() = 0;
+
+  // Called by SetMode: true when mode 20 is entered (open the window), false when the saved
+  // mode is restored (close it). Opening returns false when no display could be opened.
+  virtual bool SetDisplay(bool open) = 0;
+
+  // Called by every CopyPage onto the visual page, every SetVisualPage, every step of the
+  // dissolve and by waits when the shown page changed: `pixels` is the shown page, 320 x 200
+  // colour indices row by row, `dac` the colour table, 256 x (red, green, blue), 6 bits each.
+  // Every presented frame is on screen for at least one display refresh, in order; a host may
+  // block here for up to one refresh while the previous frame has not been shown yet.
+  virtual void Present(const uint8_t* pixels, const uint8_t* dac) = 0;
+
+  // Called by every clock read; returns the time in timer cycles, never going backwards.
+  virtual Cycles Now() = 0;
+
+  // Called by every wait; sleeps until Now() reaches `until`, and may return earlier when
+  // input arrives (callers loop). Never burns the processor.
+  virtual void SleepUntil(Cycles until) = 0;
+
+  // Called by every wait and every keyboard or stick read before it looks: delivers what the
+  // player did since the last call through platform::PushKeystroke, platform::SetStick and
+  // platform::RequestQuit (machine.h).
+  virtual void Pump() = 0;
+
+  // Called by Tone: the speaker sounds a square wave at 1,193,182 / divisor Hz from now on;
+  // divisor 0 silences it. The divisor is 1 to 65,536.
+  virtual void Speaker(uint32_t divisor) = 0;
+
+  // Called once by the machine's reset; the BIOS tick count since midnight, 0 to 1,573,039,
+  // from which the clock counts on and the random generator is seeded.
+  virtual uint32_t TimeOfDay() = 0;
+
+  // Called by DOS standard output: writes the bytes as they are.
+  virtual void WriteOutput(const char* bytes, size_t count) = 0;
+
+  // Called by DosExit: ends the program with the exit code; does not return.
+  [[noreturn]] virtual void Exit(int code) = 0;
+};
+
+}  // namespace platform

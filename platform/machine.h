@@ -1,0 +1,58 @@
+// The machine as its hosts and tests see it: which host it runs on, a reset to power-on state,
+// the input a host delivers, and what the shown page looks like. The game never calls these.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host.h"
+
+namespace platform {
+
+// ---- Time units ----
+constexpr Cycles kTimerHz = 1193182;           // timer cycles a second
+constexpr Cycles kCyclesPerTick = 65536;       // one BIOS clock tick, 54.9254 ms
+constexpr uint32_t kTicksPerDay = 0x1800B0;    // the tick count wraps at midnight
+constexpr Cycles kCyclesPerDelayUnit = 8;      // one Stall unit, 6.7 microseconds
+constexpr uint16_t kDelayUnitsPerTick = 8192;  // what MeasureSpeed gives; 7 x 8192 fits 16 bits
+
+// ---- The machine ----
+// Makes `host` the machine's host and puts every unit back to power-on state: text mode 3,
+// video memory and colour table cleared, keyboard buffer empty, no stick, files closed, all
+// memory free, clock counting on from host->TimeOfDay(), random generator seeded from it.
+void Attach(Host* host);
+Host& CurrentHost();
+
+// ---- Input, delivered by a host from Pump() ----
+// A keystroke into the BIOS buffer; false when the buffer was full and it was dropped.
+bool PushKeystroke(uint8_t scanCode, uint8_t charCode);
+// Joystick 1: connected or not, the X and Y axes from -1 (left, up) to +1 (right, down),
+// buttons as bits (1 = button 1, 2 = button 2).
+void SetStick(bool connected, double x, double y, unsigned buttons);
+// The player closed the window or the process was told to stop.
+void RequestQuit();
+
+// ---- Leaving on request ----
+// The handler runs once, at the next wait or input read after RequestQuit, and is expected
+// to end the program. Without a handler a request ends the program with exit code 0.
+using QuitHandler = void (*)();
+void SetQuitHandler(QuitHandler handler);
+
+// ---- What is shown ----
+// The visual page as 64,000 colour indices, row by row.
+void ComposeVisualPage(uint8_t* pixels);
+// Presents the visual page now with the colour table (hosts and waits call it).
+void PresentVisualPage();
+
+// ---- Memory budget (DOS memory blocks) ----
+// Bytes of free memory that DosAllocate can hand out; the default is 560 KiB.
+void SetFreeMemory(uint32_t bytes);
+// Blocks handed out and not yet given back.
+int OutstandingBlocks();
+
+// ---- File faults, for tests of failure paths ----
+// After `bytes` more bytes have been read, every read fails (-1 from DosRead); -1 turns it off.
+void FailReadsAfter(int64_t bytes);
+// The next `count` seeks fail; 0 turns it off.
+void FailSeeks(int count);
+
+}  // namespace platform

@@ -1,0 +1,128 @@
+// Test fixtures: library files and font images built byte by byte, and temporary folders.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+// ---- Library files ----
+struct Entry {
+  std::string name;           // stored as given (upper-case it yourself); cut to 13 characters
+  uint8_t type = 0;
+  std::vector<uint8_t> data;
+  uint16_t imageWidth = 0;
+  bool overrideLength = false;
+  int32_t dataLength = 0;     // written instead of data.size() when overrideLength is set
+};
+
+inline void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
+  out[at] = uint8_t(v);
+  out[at + 1] = uint8_t(v >> 8);
+}
+inline void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
+}
+
+// The bytes of a library: header, data, header, data, ...
+inline std::vector<uint8_t> LibraryBytes(const std::vector<Entry>& entries) {
+  std::vector<uint8_t> out;
+  for (const Entry& e : entries) {
+    size_t at = out.size();
+    out.resize(at + 128, 0);
+    for (size_t i = 0; i < e.name.size() && i < 13; ++i) out[at + i] = uint8_t(e.name[i]);
+    out[at + 14] = e.type;
+    Put32(out, at + 16, e.overrideLength ? uint32_t(e.dataLength) : uint32_t(e.data.size()));
+    Put16(out, at + 20, e.imageWidth);
+    out.insert(out.end(), e.data.begin(), e.data.end());
+  }
+  return out;
+}
+
+// A fresh empty folder under the system's temporary folder, removed by the destructor.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "blorp-test-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    path_ = mkdtemp(buf.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes `bytes` to the file `name` in the folder; returns its full path.
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::filesystem::path p = path_ / name;
+    FILE* f = fopen(p.c_str(), "wb");
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    return p.string();
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs the test's body with the current directory set to a folder, and puts it back.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::filesystem::path& dir) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
+};
+
+// ---- Font images ----
+// A glyph as stored: advance width, and its rows top first, each (width >> 3) + 1 bytes.
+struct Glyph {
+  uint8_t width = 0;
+  std::vector<std::vector<uint8_t>> rows;
+};
+
+// Font image bytes: cell factors, widths, heights, then 96 cells of f1 x f2 bytes each.
+// `glyphs` holds codes 32 to 127 in order; rows longer or more than the cell allows are cut.
+inline std::vector<uint8_t> FontBytes(uint8_t f1, uint8_t f2, const std::array<Glyph, 96>& glyphs) {
+  size_t cell = size_t(f1) * f2;
+  std::vector<uint8_t> out(194 + 96 * cell, 0);
+  out[0] = f1;
+  out[1] = f2;
+  for (int i = 0; i < 96; ++i) {
+    const Glyph& g = glyphs[i];
+    out[2 + i] = g.width;
+    out[98 + i] = uint8_t(g.rows.size());
+    size_t at = 194 + i * cell, used = 0;
+    for (const auto& row : g.rows)
+      for (uint8_t b : row)
+        if (used < cell) out[at + used++] = b;
+  }
+  return out;
+}
+
+// A small valid font: every glyph is a solid block 6 pixels wide and 8 rows high with advance
+// width 7, except the capital A, whose bottom 2 rows are blank (descent 2), and `g`, which
+// reaches 2 rows lower than the others. Cells are 1 x 10 bytes.
+inline std::vector<uint8_t> BlockFont() {
+  std::array<Glyph, 96> glyphs;
+  for (int i = 0; i < 96; ++i) {
+    Glyph& g = glyphs[i];
+    g.width = 7;
+    for (int r = 0; r < 8; ++r) g.rows.push_back({0xFC});
+    g.rows.push_back({0x00});
+    g.rows.push_back({0x00});
+  }
+  glyphs['g' - 32].rows = std::vector<std::vector<uint8_t>>(10, {0xFC});
+  return FontBytes(1, 10, glyphs);
+}
+
+}  // namespace fixtures
