@@ -1,5 +1,6 @@
 // The machine as its hosts and tests see it: which host it runs on, a reset to power-on state,
-// the input a host delivers, and what the shown page looks like. The game never calls these.
+// the input a host delivers, and what the shown page looks like. The game calls only
+// SetQuitHandler, to leave the way Escape does when the window is closed.
 #pragma once
 
 #include <cstdint>
