@@ -1,0 +1,30 @@
+# Debian packages the project needs, and a function that installs the missing ones.
+# Sourced by ./play and ./run-tests.
+
+# To build and play: compiler, build tools, SDL2, libpng, FreeType and the fonts the data set is drawn from.
+BLORP_BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core"
+# To run every test: GoogleTest, Google Benchmark, a headless X server and what drives it, clang for the fuzzers.
+BLORP_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox clang libclang-rt-14-dev"
+
+blorp_install_missing() {
+  local missing="" pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed"; then
+      missing="$missing $pkg"
+    fi
+  done
+  [ -z "$missing" ] && return 0
+  echo "Installing:$missing"
+  local sudo=""
+  if [ "$(id -u)" != 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo="sudo"
+    else
+      echo "These Debian packages are missing:$missing" >&2
+      echo "Install them as root: apt-get install$missing" >&2
+      return 1
+    fi
+  fi
+  $sudo apt-get update -qq || return 1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing || return 1
+}
