@@ -33,13 +33,14 @@ class HeadlessHost : public Host {
   struct Options {
     bool display = true;                // whether DisplayAvailable() says yes
     uint32_t timeOfDay = 0x0C0000;      // BIOS ticks since midnight at the start (about 10:43)
-    Cycles timeLimit = 3600 * 1193182;  // a run still going then ends with exit code 124
+    Cycles timeLimit = 3600ull * 1193182;  // a run still going then ends with exit code 124
     bool keepPixels = true;             // keep every frame's pixels, not only its digest
   };
   static constexpr int kTimedOut = 124;
 
   HeadlessHost();
   explicit HeadlessHost(Options options);
+  ~HeadlessHost() override;
 
   // ---- The script: input delivered by the first Pump() at or after its time or frame ----
   // `frame` n: once n frames have been presented (frame 0: at the first Pump()).
@@ -96,8 +97,9 @@ class HeadlessHost : public Host {
   Options options_;
   Cycles now_ = 0;
   std::vector<Event> script_;           // in the order added; each delivered once
-  size_t delivered_ = 0;
-  std::vector<bool> done_;
+  std::vector<bool> done_;              // delivered, by script index
+  size_t firstPending_ = 0;             // every event before it is delivered
+  bool speakerOn_ = false;              // the last tone is still sounding
   std::vector<PresentedFrame> frames_;
   std::vector<SoundedTone> tones_;
   std::string output_;

@@ -1,0 +1,182 @@
+// DOS: files opened read-only on handles 5 to 24, memory blocks charged to a budget, standard
+// output and the exit. Test hooks inject read and seek failures.
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/internal.h"
+#include "platform/machine.h"
+
+namespace {
+
+constexpr int kFirstHandle = 5;  // 0 to 4 are the standard devices
+constexpr int kHandleCount = 20;
+constexpr uint32_t kDefaultFreeMemory = 560 * 1024;
+constexpr int32_t kMaxPosition = INT32_MAX;
+
+struct OpenFile {
+  int fd = -1;
+  int64_t position = 0;  // bytes from the start
+};
+
+std::array<OpenFile, kHandleCount> files;
+int64_t readBudget = -1;  // bytes that may still be read; -1 without a fault
+int seekFailures = 0;
+
+uint32_t freeMemory = kDefaultFreeMemory;      // bytes, a multiple of 16
+std::unordered_map<void*, uint32_t> blocks;    // each live block and what it was charged
+
+OpenFile* Find(uint16_t handle) {
+  if (handle < kFirstHandle || handle >= kFirstHandle + kHandleCount) return nullptr;
+  OpenFile& f = files[handle - kFirstHandle];
+  return f.fd >= 0 ? &f : nullptr;
+}
+
+void CloseAll() {
+  for (OpenFile& f : files) {
+    if (f.fd >= 0) close(f.fd);
+    f = OpenFile{};
+  }
+}
+
+void FreeAll() {
+  for (auto& [block, charge] : blocks) std::free(block);
+  blocks.clear();
+}
+
+}  // namespace
+
+uint16_t DosOpen(const char* name) {
+  if (name == nullptr || *name == '\0') return 0;
+  size_t slot = 0;
+  while (slot < files.size() && files[slot].fd >= 0) ++slot;
+  if (slot == files.size()) return 0;
+  // Non-blocking, so a named pipe cannot hold the open; only regular files are kept.
+  int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 0;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return 0;
+  }
+  files[slot] = OpenFile{fd, 0};
+  return uint16_t(kFirstHandle + slot);
+}
+
+int32_t DosRead(uint16_t handle, void* buffer, uint16_t count) {
+  OpenFile* f = Find(handle);
+  if (f == nullptr || (buffer == nullptr && count > 0)) return -1;
+  if (count == 0) return 0;
+  if (readBudget == 0) return -1;
+  ssize_t got;
+  do {
+    got = pread(f->fd, buffer, count, off_t(f->position));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return -1;
+  if (readBudget > 0) {
+    if (got > readBudget) {  // the fault falls inside this read
+      readBudget = 0;
+      return -1;
+    }
+    readBudget -= got;
+  }
+  f->position += got;
+  return int32_t(got);
+}
+
+int32_t DosSeek(uint16_t handle, int32_t offset, DosSeekFrom from) {
+  OpenFile* f = Find(handle);
+  if (f == nullptr) return -1;
+  if (seekFailures > 0) {
+    --seekFailures;
+    return -1;
+  }
+  int64_t base;
+  switch (from) {
+    case kSeekStart: base = 0; break;
+    case kSeekCurrent: base = f->position; break;
+    case kSeekEnd: {
+      struct stat st;
+      if (fstat(f->fd, &st) != 0) return -1;
+      base = st.st_size;
+      break;
+    }
+    default: return -1;
+  }
+  int64_t target = base + offset;
+  if (target < 0 || target > kMaxPosition) return -1;
+  f->position = target;
+  return int32_t(target);
+}
+
+bool DosClose(uint16_t handle) {
+  OpenFile* f = Find(handle);
+  if (f == nullptr) return false;
+  close(f->fd);
+  *f = OpenFile{};
+  return true;
+}
+
+void* DosAllocate(uint32_t bytes) {
+  if (bytes == 0) return nullptr;
+  uint64_t charge = (uint64_t(bytes) + 15) & ~uint64_t(15);
+  if (charge > freeMemory) return nullptr;
+  // Exactly the bytes asked for, so a sanitizer catches a read past the end.
+  void* block = std::malloc(bytes);
+  if (block == nullptr) return nullptr;
+  blocks.emplace(block, uint32_t(charge));
+  freeMemory -= uint32_t(charge);
+  return block;
+}
+
+void DosFree(void* block) {
+  auto it = blocks.find(block);
+  if (it == blocks.end()) return;
+  freeMemory += it->second;
+  std::free(block);
+  blocks.erase(it);
+}
+
+uint32_t DosLargestFree() { return freeMemory; }
+
+void DosWrite(const char* bytes, uint32_t count) {
+  if (bytes == nullptr || count == 0) return;
+  platform::CurrentHost().WriteOutput(bytes, count);
+}
+
+void DosWriteLine(const char* text) {
+  if (text != nullptr) DosWrite(text, uint32_t(std::strlen(text)));
+  DosWrite("\r\n", 2);
+}
+
+void DosExit(int code) {
+  platform::CurrentHost().Exit(code);
+  std::abort();  // a host whose Exit came back has broken its promise
+}
+
+namespace platform {
+
+void SetFreeMemory(uint32_t bytes) { freeMemory = bytes & ~uint32_t(15); }
+int OutstandingBlocks() { return int(blocks.size()); }
+void FailReadsAfter(int64_t bytes) { readBudget = bytes < 0 ? -1 : bytes; }
+void FailSeeks(int count) { seekFailures = count < 0 ? 0 : count; }
+
+namespace internal {
+void ResetDos() {
+  CloseAll();
+  FreeAll();
+  freeMemory = kDefaultFreeMemory;
+  readBudget = -1;
+  seekFailures = 0;
+}
+}  // namespace internal
+
+}  // namespace platform

@@ -1,0 +1,128 @@
+// The machine: its host, the reset to power-on state, quit requests, the wait loop, and the
+// composition of the shown page for presenting.
+#include "platform/machine.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "platform/dos.h"
+#include "platform/internal.h"
+#include "platform/random.h"
+#include "platform/vga.h"
+
+namespace {
+
+// The host before any Attach: no display, a clock that moves only when slept on, and an exit
+// that ends the process. It lets units run (and tests poke memory) without a host of their own.
+class IdleHost final : public platform::Host {
+ public:
+  bool DisplayAvailable() override { return false; }
+  bool SetDisplay(bool /*open*/) override { return false; }
+  void Present(const uint8_t* /*pixels*/, const uint8_t* /*dac*/) override {}
+  platform::Cycles Now() override { return now_; }
+  void SleepUntil(platform::Cycles until) override {
+    if (until > now_) now_ = until;
+  }
+  void Pump() override {}
+  void Speaker(uint32_t /*divisor*/) override {}
+  uint32_t TimeOfDay() override { return 0; }
+  void WriteOutput(const char* /*bytes*/, size_t /*count*/) override {}
+  [[noreturn]] void Exit(int code) override { std::exit(code); }
+
+ private:
+  platform::Cycles now_ = 0;
+};
+
+IdleHost idleHost;
+platform::Host* host = &idleHost;
+
+bool quitRequested = false;
+bool inQuitHandler = false;
+platform::QuitHandler quitHandler = nullptr;
+
+std::array<uint8_t, kScreenWidth * kScreenHeight> composed;
+
+}  // namespace
+
+namespace platform {
+
+void Attach(Host* newHost) {
+  host = newHost != nullptr ? newHost : &idleHost;
+  internal::ResetQuit();
+  internal::ResetVga();
+  internal::ResetVideo();
+  internal::ResetKeyboard();
+  internal::ResetJoystick();
+  internal::ResetDos();
+  internal::ResetClock();
+  SeedRandom(host->TimeOfDay());
+}
+
+Host& CurrentHost() { return *host; }
+
+void RequestQuit() { quitRequested = true; }
+
+void SetQuitHandler(QuitHandler handler) { quitHandler = handler; }
+
+void ComposeVisualPage(uint8_t* pixels) {
+  const uint16_t start = VgaPageStart(internal::VisualPage());
+  const uint8_t* planes[4] = {VgaPlane(0), VgaPlane(1), VgaPlane(2), VgaPlane(3)};
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const size_t row = size_t(start) + size_t(y) * kRowBytes;
+    uint8_t* out = pixels + y * kScreenWidth;
+    for (int b = 0; b < kRowBytes; ++b)
+      for (int p = 0; p < 4; ++p) out[4 * b + p] = planes[p][row + b];
+  }
+}
+
+void PresentVisualPage() {
+  if (!internal::GraphicsMode()) return;  // text mode shows nothing of video memory
+  ComposeVisualPage(composed.data());
+  internal::ClearVisualDirty();
+  host->Present(composed.data(), VgaDac());
+}
+
+namespace internal {
+
+void ResetQuit() {
+  quitRequested = false;
+  inQuitHandler = false;
+  quitHandler = nullptr;
+}
+
+void PresentIfDirty() {
+  if (VisualDirty()) PresentVisualPage();
+}
+
+void PumpHost() {
+  host->Pump();
+  if (!quitRequested || inQuitHandler) return;
+  quitRequested = false;
+  // The handler is expected to end the program; should it return (or unwind), later
+  // requests are handled again.
+  struct Guard {
+    Guard() { inQuitHandler = true; }
+    ~Guard() { inQuitHandler = false; }
+  } guard;
+  if (quitHandler != nullptr)
+    quitHandler();
+  else
+    DosExit(0);
+}
+
+void WaitUntil(Cycles deadline) {
+  for (;;) {
+    PumpHost();
+    PresentIfDirty();
+    if (host->Now() >= deadline) return;
+    host->SleepUntil(deadline);
+  }
+}
+
+void Detach(Host* leaving) {
+  if (host == leaving) host = &idleHost;
+}
+
+}  // namespace internal
+
+}  // namespace platform
