@@ -1,0 +1,31 @@
+// The entry sequence: start-up, the calibration when a joystick is present, the sprites, the
+// status bar, the play loop and the shut-down.
+#include "game/game.h"
+
+#include "game/calibration.h"
+#include "game/play.h"
+#include "game/sprites.h"
+#include "game/startup.h"
+#include "library/library.h"
+#include "platform/dos.h"
+#include "platform/kit.h"
+#include "platform/machine.h"
+
+void BlorpMain() {
+  // Closing the window or a signal may come at any wait from here on, calibration included.
+  platform::SetQuitHandler(LeaveOnRequest);
+  StartUp();
+  SetJoystickStatus(int16_t(JoyInit(1)));
+  if (JoystickStatus() == 0) JoystickCalibration();
+  CaptureSprites();
+  DrawStatusBar();
+  PlayLoop();
+  ShutDown();
+  DosExit(0);
+}
+
+void GameReset() {
+  ResetStartUp();
+  ResetSprites();
+  ResetPlay();
+}

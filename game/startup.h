@@ -1,0 +1,50 @@
+// Start-up and shut-down: the display test, the data library, the version lines, the speed
+// count, both fonts, mode 20 and the random seed; and the way back. Owns the program-wide state.
+// Every start-up failure writes its line and ends with exit code 1; the normal ends give 0.
+#pragma once
+
+#include <cstdint>
+
+// ---- Messages, each written with DosWriteLine ----
+inline constexpr const char* kVideoFailureLine1 = " Fatal error on video initialization ! ";
+inline constexpr const char* kVideoFailureLine2 = "  Requires VGA 320x200x256. ";
+inline constexpr const char* kOpenFailureLine = " Error ope*ning blorp.dat file ";
+inline constexpr const char* kVersionLine = "BLORP Version 1.04 ";
+inline constexpr const char* kCopyrightLine = "Copyright (c) 2026 The blorp authors";
+inline constexpr const char* kGoodbyeLine = "Goodbye ! ";
+inline constexpr const char* kLibraryName = "blorp.dat";
+inline constexpr const char* kCalibrationFontEntry = "modern28.fgf";
+inline constexpr const char* kScoreFontEntry = "sterlg13.fgf";
+inline constexpr int kStartUpFailure = 1;  // exit code of every start-up failure
+
+// ---- Start and end ----
+// Returns with the display in mode 20, the library open and both fonts loaded, or ends the
+// program with exit code 1 after its message, giving back whatever it had taken.
+void StartUp();
+// Restores the display mode, closes the library, frees the font blocks and says goodbye.
+// Gives back only what was taken, so it is safe from a quit request at any point.
+void ShutDown();
+// Ends the program the way Escape does: the leaving tone (unless it already sounded), the
+// shut-down, exit code 0. Registered as the quit handler at the very start.
+[[noreturn]] void LeaveOnRequest();
+// The leaving tone has sounded in full; a quit request after it does not sound it again.
+void NoteLeavingToneSounded();
+
+// ---- Program-wide state ----
+int SavedVideoMode();                  // the mode the program found
+uint16_t LibraryHandle();              // the open library, 0 before the open and after the close
+uint16_t SpeedCount();                 // delay units per clock tick
+int16_t JoystickStatus();              // JoyInit(1): 0 when joystick 1 is present
+void SetJoystickStatus(int16_t status);
+int16_t JoystickCentreX();             // the stick's centred X reading (the calibration sets it)
+void SetJoystickCentreX(int16_t reading);
+int16_t CalibrationFontSlot();         // the font slot of modern28.fgf
+int16_t ScoreFontSlot();               // the font slot of sterlg13.fgf
+
+// Stall(times x SpeedCount), split into several waits when the product would not fit the
+// 16-bit count, so the delay stays `times` ticks' worth on any speed count.
+void StallTicksWorth(int times);
+
+// ---- For tests ----
+uint32_t RandomSeed();                 // the time of day the generator was seeded with
+void ResetStartUp();
