@@ -1,0 +1,25 @@
+// Host time: nanoseconds of the monotonic clock and the wall clock turned into timer cycles
+// (1,193,182 a second) exactly, with no drift over any run length a machine can reach.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host.h"
+
+namespace sdlhost {
+
+// ---- Conversions (exact: split into whole seconds and the rest, no 128-bit arithmetic) ----
+platform::Cycles NanosToCycles(uint64_t nanos);   // floor(nanos x 1,193,182 / 10^9)
+uint64_t CyclesToNanos(platform::Cycles cycles);  // ceil(cycles x 10^9 / 1,193,182): never early
+
+// ---- Clocks ----
+uint64_t MonotonicNanos();                         // CLOCK_MONOTONIC, nanoseconds
+// BIOS ticks since local midnight for `nanosIntoDay`, the time since midnight in nanoseconds:
+// 0 to 1,573,039.
+uint32_t TicksSinceMidnight(uint64_t nanosIntoDay);
+uint32_t LocalTimeOfDayTicks();                    // the same for the local time now
+
+// ---- Precise sleeping ----
+void SleepUntilNanos(uint64_t monotonicNanos);     // clock_nanosleep to an absolute time
+
+}  // namespace sdlhost

@@ -1,0 +1,24 @@
+// Screenshots: the shown page as a palette-exact 320 x 200 indexed PNG, and the colour table's
+// 6-bit levels as the 8-bit ones a display shows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace sdlhost {
+
+// ---- Colours ----
+uint8_t DacTo8(uint8_t level);  // round(level x 255 / 63), level 0..63 (higher bits ignored)
+// The 256 colours as 8-bit red, green, blue from a 6-bit colour table of 768 bytes.
+std::array<uint8_t, 768> Palette8(const uint8_t* dac);
+
+// ---- Files ----
+// Writes `pixels` (320 x 200 colour indices) with the colour table `dac` to `path`; false
+// when the file cannot be written.
+bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8_t* dac);
+// Saves into `folder` as blorp0001.png, blorp0002.png, ...: the first free number, taken
+// without overwriting anything. Returns the path written, empty on failure (or 9999 taken).
+std::string SaveScreenshot(const std::string& folder, const uint8_t* pixels, const uint8_t* dac);
+
+}  // namespace sdlhost

@@ -1,0 +1,574 @@
+// The SDL2 host. The window thread owns every SDL call but the audio callback: it opens and
+// closes the window, draws frames at most once a refresh, answers expose and resize on its own,
+// and turns keys, the stick, window closing and stop signals into input for the machine.
+#include "sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/machine.h"
+#include "sdl/clock.h"
+#include "sdl/geometry.h"
+#include "sdl/keymap.h"
+#include "sdl/screenshot.h"
+#include "sdl/synth.h"
+
+namespace sdlhost {
+namespace {
+
+constexpr int kPicture = 320 * 200;
+constexpr int kStartWidth = 960, kStartHeight = 720;
+constexpr int kIdleWaitMs = 10;             // the window thread looks at signals this often
+constexpr int kSampleRate = 48000;
+constexpr int kAudioSamples = 240;          // 5 ms a buffer
+constexpr double kAudioDelaySeconds = 0.008;  // speaker changes sound this long after they happen
+constexpr double kAudioResyncSeconds = 0.05;  // beyond this the sound clock jumps to the machine's
+constexpr double kAudioSlewSeconds = 0.0001;  // otherwise it is pulled back this much a buffer
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+struct Stick {
+  bool connected = false;
+  double x = 0, y = 0;
+  unsigned buttons = 0;
+};
+
+double Axis(int16_t value) { return std::clamp(value / 32767.0, -1.0, 1.0); }
+
+}  // namespace
+
+struct SdlHost::State {
+  enum class Command { kNone, kOpen, kClose, kStop };
+
+  uint64_t startNanos = MonotonicNanos();
+  std::thread thread;
+
+  // ---- Shared between the machine and the window thread, under `mutex` ----
+  std::mutex mutex;
+  std::condition_variable changed;  // the machine waits on it: started, command done, frame taken, input
+  bool started = false;
+  bool videoUp = false, displayReal = false;
+  Command command = Command::kNone;
+  bool commandDone = false, commandResult = false;
+  bool windowOpen = false;
+  bool framePending = false;
+  std::array<uint8_t, kPicture> pendingPixels{};
+  std::array<uint8_t, 768> pendingDac{};
+  std::vector<Keystroke> keys;
+  bool quitRequested = false, quitDelivered = false;
+  Stick stick;
+  bool stickChanged = true;         // the first Pump() tells the machine about joystick 1
+  uint64_t inputCount = 0;          // grows with every input; SleepUntil wakes on a change
+  std::atomic<bool> wakePosted{false};
+  uint32_t wakeEvent = 0;
+
+  // ---- Sound, under `audioMutex` (the callback runs on SDL's audio thread) ----
+  std::mutex audioMutex;
+  std::unique_ptr<SpeakerSynth> synth;
+  double audioCursor = 0;           // timer cycle the next buffer's first sample stands for
+  bool audioCursorSet = false;
+  SDL_AudioDeviceID audio = 0;
+
+  // ---- The window thread's own ----
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  std::array<uint8_t, kPicture> shownPixels{};
+  std::array<uint8_t, 768> shownDac{};
+  bool haveFrame = false, needRedraw = false;
+  uint64_t lastDrawNanos = 0, refreshNanos = 1000000000 / 60;
+  SDL_GameController* pad = nullptr;
+  SDL_Joystick* joystick = nullptr;
+  SDL_JoystickID joystickId = -1;
+
+  platform::Cycles Now() const { return NanosToCycles(MonotonicNanos() - startNanos); }
+
+  // ---- Window thread ----
+  void Run();
+  void StartUp();
+  void TearDown();
+  void Handle(const SDL_Event& event);
+  bool OpenWindow();
+  void CloseWindow();
+  void TakeFrame();
+  void Draw();
+  void Screenshot();
+  void OpenStick(int deviceIndex);
+  void CloseStick();
+  void ReadStick();
+  void NoteInput() { ++inputCount; changed.notify_all(); }  // `mutex` held
+
+  // ---- Machine thread ----
+  void Wake();  // gets the window thread out of its event wait
+  static void AudioCallback(void* user, Uint8* stream, int length);
+};
+
+void SdlHost::State::Wake() {
+  if (wakeEvent == 0 || wakePosted.exchange(true)) return;
+  SDL_Event event{};
+  event.type = wakeEvent;
+  if (SDL_PushEvent(&event) != 1) wakePosted = false;
+}
+
+void SdlHost::State::StartUp() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are the program's
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_Init(SDL_INIT_EVENTS);
+  bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  bool real = false;
+  if (video) {
+    // With no display SDL falls back to a driver that shows nothing; only a driver asked for
+    // by name counts then.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool fallback = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                               std::strcmp(driver, "evdev") == 0);
+    real = SDL_GetNumVideoDisplays() > 0 && (!fallback || (asked && *asked));
+    SDL_StopTextInput();
+  }
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0) {
+    if (SDL_NumJoysticks() > 0) OpenStick(0);
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = kAudioSamples;
+    want.callback = &State::AudioCallback;
+    want.userdata = this;
+    {
+      std::lock_guard<std::mutex> lock(audioMutex);
+      synth = std::make_unique<SpeakerSynth>(kSampleRate);
+    }
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio != 0) {
+      SDL_PauseAudioDevice(audio, 0);
+    } else {
+      // No device: the game runs silent with its timing unchanged.
+      std::lock_guard<std::mutex> lock(audioMutex);
+      synth.reset();
+    }
+  }
+  uint32_t wake = SDL_RegisterEvents(1);
+  std::lock_guard<std::mutex> lock(mutex);
+  videoUp = video;
+  displayReal = real;
+  wakeEvent = wake == uint32_t(-1) ? 0 : wake;
+  started = true;
+  changed.notify_all();
+}
+
+void SdlHost::State::TearDown() {
+  if (audio != 0) SDL_CloseAudioDevice(audio);  // the callback has run for the last time
+  audio = 0;
+  CloseWindow();
+  CloseStick();
+  SDL_Quit();
+}
+
+void SdlHost::State::Run() {
+  StartUp();
+  for (;;) {
+    int timeout = kIdleWaitMs;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (command != Command::kNone) timeout = 0;
+      if (framePending && window) {
+        uint64_t due = lastDrawNanos + refreshNanos, now = MonotonicNanos();
+        timeout = now >= due ? 0 : std::min<int>(timeout, int((due - now + 999999) / 1000000));
+      }
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout)) {
+      Handle(event);
+      while (SDL_PollEvent(&event)) Handle(event);
+    }
+    if (g_stopSignal) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!quitRequested) {
+        quitRequested = true;
+        NoteInput();
+      }
+    }
+    Command todo;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      todo = command;
+    }
+    if (todo == Command::kStop) break;
+    if (todo != Command::kNone) {
+      bool result = todo == Command::kOpen ? OpenWindow() : (CloseWindow(), true);
+      std::lock_guard<std::mutex> lock(mutex);
+      command = Command::kNone;
+      commandDone = true;
+      commandResult = result;
+      changed.notify_all();
+    }
+    TakeFrame();
+    if (needRedraw && haveFrame) Draw();
+  }
+  TearDown();
+  std::lock_guard<std::mutex> lock(mutex);
+  command = Command::kNone;
+  commandDone = true;
+  changed.notify_all();
+}
+
+void SdlHost::State::Handle(const SDL_Event& event) {
+  if (event.type == wakeEvent && wakeEvent != 0) {
+    wakePosted = false;
+    return;
+  }
+  switch (event.type) {
+    case SDL_QUIT: {
+      std::lock_guard<std::mutex> lock(mutex);
+      quitRequested = true;
+      NoteInput();
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        std::lock_guard<std::mutex> lock(mutex);
+        quitRequested = true;
+        NoteInput();
+      } else {
+        needRedraw = true;  // exposed, resized, restored: draw the kept frame again
+      }
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& key = event.key.keysym;
+      if (IsScreenshotKey(key.sym)) {
+        if (!event.key.repeat) Screenshot();
+        break;
+      }
+      if (IsFullscreenToggle(key.sym, key.mod)) {
+        if (!event.key.repeat && window) {
+          bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+          SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          needRedraw = true;
+        }
+        break;
+      }
+      // Repeats are keystrokes too: the desktop's repeat is the keyboard's typematic.
+      if (std::optional<Keystroke> stroke = MapKey(key.scancode, key.sym, key.mod)) {
+        std::lock_guard<std::mutex> lock(mutex);
+        keys.push_back(*stroke);
+        NoteInput();
+      }
+      break;
+    }
+    case SDL_JOYDEVICEADDED:
+      if (!joystick) OpenStick(event.jdevice.which);
+      break;
+    case SDL_JOYDEVICEREMOVED:
+      if (joystick && event.jdevice.which == joystickId) CloseStick();
+      break;
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      ReadStick();
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlHost::State::OpenStick(int deviceIndex) {
+  if (SDL_IsGameController(deviceIndex)) {
+    pad = SDL_GameControllerOpen(deviceIndex);
+    joystick = pad ? SDL_GameControllerGetJoystick(pad) : nullptr;
+  }
+  if (!joystick) {
+    pad = nullptr;
+    joystick = SDL_JoystickOpen(deviceIndex);
+  }
+  joystickId = joystick ? SDL_JoystickInstanceID(joystick) : -1;
+  ReadStick();
+}
+
+void SdlHost::State::CloseStick() {
+  if (pad) SDL_GameControllerClose(pad);
+  else if (joystick) SDL_JoystickClose(joystick);
+  pad = nullptr;
+  joystick = nullptr;
+  joystickId = -1;
+  ReadStick();
+}
+
+void SdlHost::State::ReadStick() {
+  Stick now;
+  if (joystick && SDL_JoystickGetAttached(joystick)) {
+    now.connected = true;
+    if (pad) {
+      now.x = Axis(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX));
+      now.y = Axis(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY));
+      now.buttons = (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A) ? 1u : 0u) |
+                    (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_B) ? 2u : 0u);
+    } else {
+      int axes = SDL_JoystickNumAxes(joystick), buttons = SDL_JoystickNumButtons(joystick);
+      now.x = axes > 0 ? Axis(SDL_JoystickGetAxis(joystick, 0)) : 0;
+      now.y = axes > 1 ? Axis(SDL_JoystickGetAxis(joystick, 1)) : 0;
+      now.buttons = (buttons > 0 && SDL_JoystickGetButton(joystick, 0) ? 1u : 0u) |
+                    (buttons > 1 && SDL_JoystickGetButton(joystick, 1) ? 2u : 0u);
+    }
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  if (now.connected != stick.connected || now.x != stick.x || now.y != stick.y || now.buttons != stick.buttons) {
+    stick = now;
+    stickChanged = true;
+    NoteInput();
+  }
+}
+
+bool SdlHost::State::OpenWindow() {
+  if (window) return true;
+  window = SDL_CreateWindow("BLORP", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStartWidth, kStartHeight,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) return false;
+  SDL_SetWindowMinimumSize(window, 320, 240);
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer) texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+  if (!texture) {
+    CloseWindow();
+    return false;
+  }
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
+    refreshNanos = 1000000000ull / unsigned(mode.refresh_rate);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderPresent(renderer);
+  lastDrawNanos = MonotonicNanos();
+  std::lock_guard<std::mutex> lock(mutex);
+  windowOpen = true;
+  return true;
+}
+
+void SdlHost::State::CloseWindow() {
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  texture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+  haveFrame = false;
+  std::lock_guard<std::mutex> lock(mutex);
+  windowOpen = false;
+  framePending = false;
+  changed.notify_all();
+}
+
+void SdlHost::State::TakeFrame() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!framePending) return;
+    // A frame stays at least one refresh: the next waits out the rest of it.
+    bool hidden = !window || (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    if (!hidden && MonotonicNanos() < lastDrawNanos + refreshNanos) return;
+    shownPixels = pendingPixels;
+    shownDac = pendingDac;
+    framePending = false;
+    haveFrame = true;
+    changed.notify_all();
+    if (hidden) {
+      needRedraw = true;  // nothing is drawn while minimised; drawn when shown again
+      return;
+    }
+  }
+  Draw();
+}
+
+void SdlHost::State::Draw() {
+  needRedraw = false;
+  if (!window || !renderer || !texture) return;
+  if (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+    needRedraw = true;
+    return;
+  }
+  std::array<uint8_t, 768> rgb = Palette8(shownDac.data());
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i)
+    colours[i] = 0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+    for (int y = 0; y < 200; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+      const uint8_t* src = shownPixels.data() + y * 320;
+      for (int x = 0; x < 320; ++x) row[x] = colours[src[x]];
+    }
+    SDL_UnlockTexture(texture);
+  }
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer, &width, &height);
+  Placement place = FitPicture(width, height);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_Rect target{place.x, place.y, place.width, place.height};
+  SDL_RenderCopy(renderer, texture, nullptr, &target);
+  SDL_RenderPresent(renderer);
+  lastDrawNanos = MonotonicNanos();
+}
+
+void SdlHost::State::Screenshot() {
+  if (!haveFrame) return;
+  SaveScreenshot(std::string(), shownPixels.data(), shownDac.data());
+}
+
+void SdlHost::State::AudioCallback(void* user, Uint8* stream, int length) {
+  State* state = static_cast<State*>(user);
+  float* out = reinterpret_cast<float*>(stream);
+  size_t count = size_t(length) / sizeof(float);
+  std::lock_guard<std::mutex> lock(state->audioMutex);
+  if (!state->synth) {
+    std::memset(stream, 0, size_t(length));
+    return;
+  }
+  // This buffer is heard about one delay after the time it stands for; a sound clock that has
+  // drifted is pulled back gently, or set anew after a stall.
+  double target = double(state->Now()) - kAudioDelaySeconds * platform::kTimerHz;
+  double error = target - state->audioCursor;
+  if (!state->audioCursorSet || std::abs(error) > kAudioResyncSeconds * platform::kTimerHz) {
+    state->audioCursor = target;
+    state->audioCursorSet = true;
+  } else {
+    double slew = kAudioSlewSeconds * platform::kTimerHz;
+    state->audioCursor += std::clamp(error / 16, -slew, slew);
+  }
+  state->synth->Render(out, count, state->audioCursor);
+  state->audioCursor += double(count) * state->synth->CyclesPerSample();
+}
+
+// ---- The host, on the machine's thread ----
+
+SdlHost::SdlHost() : state_(std::make_unique<State>()) {
+  // Waits end within microseconds of their time, not the default 50.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+  state_->thread = std::thread([s = state_.get()] { s->Run(); });
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  state_->changed.wait(lock, [&] { return state_->started; });
+}
+
+SdlHost::~SdlHost() { Stop(); }
+
+void SdlHost::Stop() {
+  if (!state_->thread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->command = State::Command::kStop;
+    state_->commandDone = false;
+  }
+  state_->Wake();
+  state_->thread.join();
+}
+
+void SdlHost::NoteStopSignal() { g_stopSignal = 1; }
+
+bool SdlHost::DisplayAvailable() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->displayReal;
+}
+
+bool SdlHost::SetDisplay(bool open) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  if (!state_->videoUp || !state_->thread.joinable()) return !open;
+  if (open == state_->windowOpen) return true;
+  state_->command = open ? State::Command::kOpen : State::Command::kClose;
+  state_->commandDone = false;
+  lock.unlock();
+  state_->Wake();
+  lock.lock();
+  state_->changed.wait(lock, [&] { return state_->commandDone; });
+  return state_->commandResult;
+}
+
+void SdlHost::Present(const uint8_t* pixels, const uint8_t* dac) {
+  {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    // The one case that waits: the frame before has not had its refresh yet.
+    state_->changed.wait(lock, [&] { return !state_->framePending || !state_->windowOpen; });
+    if (!state_->windowOpen) return;
+    std::memcpy(state_->pendingPixels.data(), pixels, kPicture);
+    std::memcpy(state_->pendingDac.data(), dac, 768);
+    state_->framePending = true;
+  }
+  state_->Wake();
+}
+
+platform::Cycles SdlHost::Now() { return state_->Now(); }
+
+void SdlHost::SleepUntil(platform::Cycles until) {
+  auto deadline = std::chrono::steady_clock::time_point(
+      std::chrono::nanoseconds(state_->startNanos + CyclesToNanos(until)));
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  uint64_t seen = state_->inputCount;
+  state_->changed.wait_until(lock, deadline, [&] { return state_->inputCount != seen; });
+}
+
+void SdlHost::Pump() {
+  std::vector<Keystroke> keys;
+  bool quit = false, stickChanged = false;
+  Stick stick;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    keys.swap(state_->keys);
+    if (g_stopSignal) state_->quitRequested = true;
+    quit = state_->quitRequested && !state_->quitDelivered;
+    if (quit) state_->quitDelivered = true;
+    stickChanged = state_->stickChanged;
+    state_->stickChanged = false;
+    stick = state_->stick;
+  }
+  if (stickChanged) platform::SetStick(stick.connected, stick.x, stick.y, stick.buttons);
+  for (const Keystroke& key : keys) platform::PushKeystroke(key.scanCode, key.charCode);
+  if (quit) platform::RequestQuit();
+}
+
+void SdlHost::Speaker(uint32_t divisor) {
+  platform::Cycles now = state_->Now();
+  std::lock_guard<std::mutex> lock(state_->audioMutex);
+  if (state_->synth) state_->synth->Change(now, divisor);
+}
+
+uint32_t SdlHost::TimeOfDay() { return LocalTimeOfDayTicks(); }
+
+void SdlHost::WriteOutput(const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(STDOUT_FILENO, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // closed or broken: the game goes on without its output
+    bytes += n;
+    count -= size_t(n);
+  }
+}
+
+void SdlHost::Exit(int code) {
+  Stop();
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+}  // namespace sdlhost

@@ -1,0 +1,45 @@
+// The SDL2 host: a real window, keyboard, joystick 1, the speaker through SDL audio, and the
+// monotonic clock. All of SDL lives on one window thread that the host starts; the machine's
+// thread only hands over frames and picks up input, so presenting a frame never waits on the
+// display except when the frame before it has not yet had its refresh.
+#pragma once
+
+#include <memory>
+
+#include "platform/host.h"
+
+namespace sdlhost {
+
+class SdlHost final : public platform::Host {
+ public:
+  // Starts the window thread and returns once SDL's video, joystick and audio are up (or
+  // known to be missing): joystick 1 is then known to the first Pump().
+  SdlHost();
+  ~SdlHost() override;  // as Exit, without ending the process
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  // ---- Signals ----
+  // Async-signal-safe, for SIGINT and SIGTERM handlers: the next Pump() asks the machine to quit.
+  static void NoteStopSignal();
+
+  // ---- Host ----
+  bool DisplayAvailable() override;  // a real display: not SDL's offscreen or dummy fallback
+  bool SetDisplay(bool open) override;  // the "BLORP" window, 960 x 720, resizable
+  void Present(const uint8_t* pixels, const uint8_t* dac) override;
+  platform::Cycles Now() override;   // timer cycles since the host started
+  void SleepUntil(platform::Cycles until) override;  // wakes early for new input
+  void Pump() override;
+  void Speaker(uint32_t divisor) override;
+  uint32_t TimeOfDay() override;     // local time
+  void WriteOutput(const char* bytes, size_t count) override;  // write errors are ignored
+  [[noreturn]] void Exit(int code) override;  // window closed, audio silent, then exit(code)
+
+  struct State;
+
+ private:
+  void Stop();
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace sdlhost

@@ -1,0 +1,68 @@
+// Band-limited square wave for the speaker.
+#include "sdl/synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/machine.h"
+
+namespace sdlhost {
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+}
+
+SpeakerSynth::SpeakerSynth(int sampleRate)
+    : sampleRate_(sampleRate),
+      cyclesPerSample_(double(platform::kTimerHz) / sampleRate),
+      rampStep_(1.0 / std::max(1.0, kRampSeconds * sampleRate)),
+      harmonicLimit_(std::min(20000.0, 0.45 * sampleRate)) {}
+
+void SpeakerSynth::Change(platform::Cycles at, uint32_t divisor) {
+  if (divisor > 65536) divisor = 65536;
+  pending_.push_back(Pending{at, divisor});
+}
+
+void SpeakerSynth::Render(float* out, size_t count, double firstCycle) {
+  for (size_t i = 0; i < count; ++i) {
+    // Sample i covers the cycles up to the start of the next sample.
+    double until = firstCycle + double(i + 1) * cyclesPerSample_;
+    while (!pending_.empty() && double(pending_.front().at) < until) {
+      divisor_ = pending_.front().divisor;
+      pending_.pop_front();
+      if (divisor_ != 0) {
+        // A tone that starts from silence starts at phase 0, on a zero crossing of every
+        // partial; one that changes pitch while sounding keeps its phase.
+        if (envelope_ == 0) phase_ = 0;
+        hertz_ = double(platform::kTimerHz) / divisor_;
+      }
+    }
+    out[i] = Next();
+  }
+}
+
+float SpeakerSynth::Next() {
+  double target = divisor_ != 0 ? 1.0 : 0.0;
+  if (envelope_ < target) envelope_ = std::min(target, envelope_ + rampStep_);
+  else if (envelope_ > target) envelope_ = std::max(target, envelope_ - rampStep_);
+  if (envelope_ == 0) {
+    phase_ = 0;
+    return 0.0f;
+  }
+  // Square wave = 4/pi x sum over odd k of sin(k theta) / k; the partials are stepped by a
+  // rotation through 2 theta, started afresh each sample so no error builds up.
+  double theta = 2 * kPi * phase_;
+  double s = std::sin(theta), c = std::cos(theta);
+  double s2 = std::sin(2 * theta), c2 = std::cos(2 * theta);
+  double sum = 0;
+  for (int k = 1; k * hertz_ < harmonicLimit_; k += 2) {
+    sum += s / k;
+    double ns = s * c2 + c * s2;
+    c = c * c2 - s * s2;
+    s = ns;
+  }
+  phase_ += hertz_ / sampleRate_;
+  phase_ -= std::floor(phase_);
+  return float(kVolume * envelope_ * (4 / kPi) * sum);
+}
+
+}  // namespace sdlhost
