@@ -31,8 +31,16 @@ std::array<OpenFile, kHandleCount> files;
 int64_t readBudget = -1;  // bytes that may still be read; -1 without a fault
 int seekFailures = 0;
 
-uint32_t freeMemory = kDefaultFreeMemory;      // bytes, a multiple of 16
-std::unordered_map<void*, uint32_t> blocks;    // each live block and what it was charged
+uint32_t freeMemory = kDefaultFreeMemory;  // bytes, a multiple of 16
+
+// Each live block and what it was charged. Blocks still out when the process ends go with
+// the machine's memory, as they would at a DOS exit.
+struct BlockTable : std::unordered_map<void*, uint32_t> {
+  ~BlockTable() {
+    for (auto& [block, charge] : *this) std::free(block);
+  }
+};
+BlockTable blocks;
 
 OpenFile* Find(uint16_t handle) {
   if (handle < kFirstHandle || handle >= kFirstHandle + kHandleCount) return nullptr;

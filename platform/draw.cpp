@@ -154,10 +154,14 @@ void DissolveToColor(uint16_t delay) {
   constexpr platform::Cycles kStepCycles = platform::kTimerHz / 64;
   const auto& order = DissolveOrder();
   const uint16_t start = VgaPageStart(platform::internal::VisualPage());
+  uint8_t* planes[4] = {VgaPlane(0), VgaPlane(1), VgaPlane(2), VgaPlane(3)};
   for (int step = 0; step < kSteps; ++step) {
     const platform::Cycles stepStart = platform::CurrentHost().Now();
     for (int i = 0; i < kGroupsPerStep; ++i) {
-      VgaWrite(uint16_t(start + order[size_t(step * kGroupsPerStep + i)]), 0x0F, video.colour);
+      // Straight into the planes, not through VgaWrite: the stalls between groups would
+      // otherwise present every group. The step is presented as a whole.
+      const size_t offset = size_t(start) + order[size_t(step * kGroupsPerStep + i)];
+      for (uint8_t* plane : planes) plane[offset] = video.colour;
       Stall(delay);
     }
     platform::PresentVisualPage();
