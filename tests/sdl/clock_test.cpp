@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "sdl/clock.h"
+
+namespace {
+
+using sdlhost::CyclesToNanos;
+using sdlhost::NanosToCycles;
+
+TEST(Clock, WholeSecondsAreExactTimerCycles) {
+  EXPECT_EQ(NanosToCycles(0), 0u);
+  EXPECT_EQ(NanosToCycles(1000000000ull), 1193182u);
+  // A year of running does not drift by a single cycle.
+  uint64_t year = 365ull * 86400;
+  EXPECT_EQ(NanosToCycles(year * 1000000000ull), year * 1193182u);
+}
+
+TEST(Clock, ConversionsAgreeWithWideArithmetic) {
+  __extension__ typedef unsigned __int128 Wide;
+  const uint64_t samples[] = {1, 837, 838, 999999999, 1000000001, 54925416ull, 123456789012345ull,
+                              3155760000000000000ull};
+  for (uint64_t ns : samples) {
+    EXPECT_EQ(NanosToCycles(ns), uint64_t(Wide(ns) * 1193182 / 1000000000)) << ns;
+    EXPECT_EQ(CyclesToNanos(ns % 4000000000000000ull),
+              uint64_t((Wide(ns % 4000000000000000ull) * 1000000000 + 1193181) / 1193182))
+        << ns;
+  }
+}
+
+TEST(Clock, SleepTargetIsNeverBeforeTheCycle) {
+  // Waking at CyclesToNanos(c) must read at least c again.
+  for (uint64_t c : {1ull, 2ull, 65536ull, 196608ull, 1193181ull, 1193183ull, 987654321ull}) {
+    EXPECT_GE(NanosToCycles(CyclesToNanos(c)), c);
+    EXPECT_LT(NanosToCycles(CyclesToNanos(c) - 1), c);
+  }
+}
+
+TEST(Clock, TicksSinceMidnight) {
+  struct Case {
+    uint64_t nanos;
+    uint32_t ticks;
+  } cases[] = {
+      {0, 0},
+      {54925000ull, 0},                     // just before the first tick
+      {54926000ull, 1},
+      {3600ull * 1000000000ull, 65543},     // one hour: 3600 x 18.2065 = 65,543.5
+      {86399999999999ull, 1573039},         // the last instant of the day
+      {86400500000000ull, 1573039},         // a leap second does not reach the wrap
+  };
+  for (const Case& c : cases) EXPECT_EQ(sdlhost::TicksSinceMidnight(c.nanos), c.ticks) << c.nanos;
+}
+
+TEST(Clock, MonotonicDoesNotGoBack) {
+  uint64_t a = sdlhost::MonotonicNanos();
+  sdlhost::SleepUntilNanos(a + 2000000);
+  uint64_t b = sdlhost::MonotonicNanos();
+  EXPECT_GE(b, a + 2000000);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "sdl/geometry.h"
+
+namespace {
+
+using sdlhost::FitPicture;
+using sdlhost::Placement;
+
+struct Case {
+  int width, height;
+  Placement expected;
+};
+
+TEST(Geometry, PlacesThePicture) {
+  const Case cases[] = {
+      // Exact whole-number 4:3 scales: every source pixel 5 x 6 or 10 x 12 output pixels.
+      {1600, 1200, {0, 0, 1600, 1200}},
+      {3200, 2400, {0, 0, 3200, 2400}},
+      // A wide screen: 4 x 5 keeps the shape within 4% and each pixel the same size.
+      {1920, 1080, {320, 40, 1280, 1000}},
+      // The starting window has no whole-number pair near 4:3: the exact 4:3 fit fills it.
+      {960, 720, {0, 0, 960, 720}},
+      // Tall or wide windows: the 4:3 fit, centred on black.
+      {960, 1000, {0, 140, 960, 720}},
+      {2000, 720, {520, 0, 960, 720}},
+      // 1280 x 1000 inside a larger window is centred.
+      {1300, 1010, {10, 5, 1280, 1000}},
+      // Smaller than the picture: still 4:3.
+      {200, 150, {0, 0, 200, 150}},
+      {0, 720, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Placement p = FitPicture(c.width, c.height);
+    EXPECT_EQ(p.x, c.expected.x) << c.width << "x" << c.height;
+    EXPECT_EQ(p.y, c.expected.y) << c.width << "x" << c.height;
+    EXPECT_EQ(p.width, c.expected.width) << c.width << "x" << c.height;
+    EXPECT_EQ(p.height, c.expected.height) << c.width << "x" << c.height;
+  }
+}
+
+TEST(Geometry, AlwaysInsideAndNearFourToThree) {
+  for (int w = 100; w <= 4000; w += 37) {
+    for (int h = 100; h <= 3000; h += 41) {
+      Placement p = FitPicture(w, h);
+      ASSERT_GE(p.x, 0);
+      ASSERT_GE(p.y, 0);
+      ASSERT_LE(p.x + p.width, w);
+      ASSERT_LE(p.y + p.height, h);
+      double shape = double(p.width) / p.height;
+      ASSERT_NEAR(shape, 4.0 / 3.0, 4.0 / 3.0 * 0.05 + 0.02) << w << "x" << h;
+      // It never gives up more than a quarter of the largest 4:3 area.
+      double best = std::min(double(w), h * 4.0 / 3.0);
+      ASSERT_GE(double(p.width) * p.height, 0.74 * best * best * 0.75) << w << "x" << h;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "sdl/screenshot.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+struct Image {
+  bool ok = false;
+  int width = 0, height = 0, colourType = -1, depth = 0;
+  std::vector<uint8_t> indices;
+  std::vector<png_color> palette;
+};
+
+Image ReadPng(const std::string& path) {
+  Image image;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return image;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(file);
+    image.ok = false;
+    return image;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  image.width = int(png_get_image_width(png, info));
+  image.height = int(png_get_image_height(png, info));
+  image.colourType = png_get_color_type(png, info);
+  image.depth = png_get_bit_depth(png, info);
+  png_colorp colours = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &colours, &count)) image.palette.assign(colours, colours + count);
+  image.indices.resize(size_t(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y) png_read_row(png, image.indices.data() + y * image.width, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  fclose(file);
+  image.ok = true;
+  return image;
+}
+
+TEST(Screenshot, SixBitLevelsRoundToEightBits) {
+  for (int c = 0; c < 64; ++c) EXPECT_EQ(sdlhost::DacTo8(uint8_t(c)), int(std::lround(c * 255.0 / 63))) << c;
+  // Where the shift-and-or shortcut is one off, the rounded value is kept.
+  EXPECT_EQ(sdlhost::DacTo8(1), 4);
+  EXPECT_EQ(sdlhost::DacTo8(21), 85);
+  EXPECT_EQ(sdlhost::DacTo8(42), 170);
+  EXPECT_EQ(sdlhost::DacTo8(63), 255);
+}
+
+TEST(Screenshot, IndexedPngKeepsEveryIndexAndColour) {
+  std::vector<uint8_t> pixels(64000);
+  for (int i = 0; i < 64000; ++i) pixels[i] = uint8_t((i * 7 + i / 320) & 0xFF);
+  std::array<uint8_t, 768> dac{};
+  for (int i = 0; i < 768; ++i) dac[i] = uint8_t((i * 5) % 64);
+  fixtures::TempDir dir;
+  std::string path = (dir.path() / "shot.png").string();
+  ASSERT_TRUE(sdlhost::WriteIndexedPng(path, pixels.data(), dac.data()));
+  Image image = ReadPng(path);
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(image.width, 320);
+  EXPECT_EQ(image.height, 200);
+  EXPECT_EQ(image.colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(image.depth, 8);
+  EXPECT_EQ(image.indices, pixels);
+  ASSERT_EQ(image.palette.size(), 256u);
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(image.palette[i].red, sdlhost::DacTo8(dac[3 * i])) << i;
+    EXPECT_EQ(image.palette[i].green, sdlhost::DacTo8(dac[3 * i + 1])) << i;
+    EXPECT_EQ(image.palette[i].blue, sdlhost::DacTo8(dac[3 * i + 2])) << i;
+  }
+}
+
+TEST(Screenshot, TakesTheFirstFreeNumberAndOverwritesNothing) {
+  std::vector<uint8_t> pixels(64000, 3);
+  std::array<uint8_t, 768> dac{};
+  fixtures::TempDir dir;
+  std::string folder = dir.path().string();
+  EXPECT_EQ(sdlhost::SaveScreenshot(folder, pixels.data(), dac.data()), folder + "/blorp0001.png");
+  dir.Write("blorp0002.png", {'k', 'e', 'e', 'p'});
+  EXPECT_EQ(sdlhost::SaveScreenshot(folder, pixels.data(), dac.data()), folder + "/blorp0003.png");
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "blorp0002.png"), 4u);
+  std::filesystem::remove(dir.path() / "blorp0001.png");
+  EXPECT_EQ(sdlhost::SaveScreenshot(folder, pixels.data(), dac.data()), folder + "/blorp0001.png");
+  Image image = ReadPng(folder + "/blorp0003.png");
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(image.indices, pixels);
+}
+
+TEST(Screenshot, UnwritableFolderFailsQuietly) {
+  std::vector<uint8_t> pixels(64000, 0);
+  std::array<uint8_t, 768> dac{};
+  EXPECT_EQ(sdlhost::SaveScreenshot("/nonexistent-folder-for-blorp", pixels.data(), dac.data()), "");
+  EXPECT_FALSE(sdlhost::WriteIndexedPng("/nonexistent-folder-for-blorp/x.png", pixels.data(), dac.data()));
+}
+
+}  // namespace

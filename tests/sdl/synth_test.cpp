@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "sdl/synth.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTimer = 1193182;
+
+// Amplitude of the component at `hertz` (Goertzel over a Hann window, so leakage from the
+// strong partials stays far below what is measured).
+double Amplitude(const std::vector<float>& s, double hertz) {
+  double w = 2 * kPi * hertz / kRate, coeff = 2 * std::cos(w);
+  double a = 0, b = 0, gain = 0;
+  size_t n = s.size();
+  for (size_t i = 0; i < n; ++i) {
+    double window = 0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(n - 1));
+    gain += window;
+    double v = s[i] * window + coeff * a - b;
+    b = a;
+    a = v;
+  }
+  double re = a - b * std::cos(w), im = b * std::sin(w);
+  return 2 * std::sqrt(re * re + im * im) / gain;
+}
+
+double Db(double ratio) { return 20 * std::log10(ratio); }
+
+// A steady second of the tone for `divisor`, after its start ramp.
+std::vector<float> Steady(uint32_t divisor) {
+  sdlhost::SpeakerSynth synth(kRate);
+  synth.Change(0, divisor);
+  std::vector<float> skip(kRate / 10), out(kRate);
+  synth.Render(skip.data(), skip.size(), 0);
+  synth.Render(out.data(), out.size(), double(skip.size()) * synth.CyclesPerSample());
+  return out;
+}
+
+TEST(Synth, ShotToneHasNoAliasing) {
+  const uint32_t divisor = 184;  // the 6500 Hz shot tone: 6484.7 Hz
+  const double f = kTimer / divisor;
+  std::vector<float> band = Steady(divisor);
+  // What a naive square at this pitch would fold back below Nyquist: 5f, 7f, 9f, 11f.
+  std::vector<float> naive(kRate);
+  for (int i = 0; i < kRate; ++i) naive[i] = float(std::fmod(i * f / kRate, 1.0) < 0.5 ? 0.25 : -0.25);
+  const double folded[] = {kRate - 5 * f, 7 * f - kRate, 2 * kRate - 9 * f, 2 * kRate - 11 * f};
+  double fundamental = Amplitude(band, f);
+  EXPECT_NEAR(fundamental, 0.25 * 4 / kPi, 0.01);
+  for (double alias : folded) {
+    // The check can see aliasing: the naive square has it at -20 dB or more.
+    EXPECT_GT(Db(Amplitude(naive, alias) / fundamental), -25) << alias;
+    EXPECT_LT(Db(Amplitude(band, alias) / fundamental), -80) << alias;
+  }
+  // A square's third harmonic at a third of the fundamental: below 20 kHz it is kept.
+  EXPECT_NEAR(Amplitude(band, 3 * f) / fundamental, 1.0 / 3, 0.02);
+}
+
+TEST(Synth, PitchFollowsTheDivisor) {
+  struct Case {
+    uint32_t divisor;
+    double hertz;
+  } cases[] = {{5424, 219.98}, {2983, 400.0}, {213, 5601.8}, {65536, 18.2}};
+  for (const Case& c : cases) {
+    std::vector<float> s = Steady(c.divisor);
+    int crossings = 0;
+    for (size_t i = 1; i < s.size(); ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
+    EXPECT_NEAR(crossings / 2.0, c.hertz, c.hertz * 0.01 + 1) << c.divisor;
+    // Low tones keep their many partials: the 9th of 220 Hz is there, at a ninth.
+    if (c.divisor == 5424) {
+      EXPECT_NEAR(Amplitude(s, 9 * kTimer / c.divisor) / Amplitude(s, kTimer / c.divisor), 1.0 / 9, 0.01);
+    }
+  }
+}
+
+TEST(Synth, ChangesTakeEffectAtTheirSample) {
+  sdlhost::SpeakerSynth synth(kRate);
+  double cps = synth.CyclesPerSample();
+  // On at sample 1000, off at sample 5800 (0.1 s later), rendered in uneven buffers.
+  synth.Change(platform::Cycles(1000 * cps) + 1, 184);
+  synth.Change(platform::Cycles(5800 * cps) + 1, 0);
+  std::vector<float> s(9000);
+  size_t done = 0;
+  for (size_t chunk : {240u, 1000u, 17u, 4000u, 3743u}) {
+    synth.Render(s.data() + done, chunk, double(done) * cps);
+    done += chunk;
+  }
+  ASSERT_EQ(done, s.size());
+  EXPECT_EQ(synth.PendingChanges(), 0u);
+  int first = -1, last = -1;
+  for (int i = 0; i < int(s.size()); ++i)
+    if (s[i] != 0) last = i, first = first < 0 ? i : first;
+  EXPECT_EQ(first, 1001);  // sample 1000 starts the ramp at phase 0, so it is silent itself
+  // The tone fades within the ramp after its end.
+  EXPECT_GE(last, 5800);
+  EXPECT_LE(last, 5800 + int(sdlhost::SpeakerSynth::kRampSeconds * kRate) + 1);
+}
+
+TEST(Synth, StartAndEndDoNotClick) {
+  sdlhost::SpeakerSynth synth(kRate);
+  double cps = synth.CyclesPerSample();
+  synth.Change(platform::Cycles(100 * cps), 5424);  // the 220 Hz leaving tone, steep edges
+  synth.Change(platform::Cycles(2100 * cps), 0);
+  std::vector<float> s(4000);
+  synth.Render(s.data(), s.size(), 0);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(s[i], 0.0f) << i;
+  // Within the first and last ten samples of sound the level stays far below full.
+  double level = sdlhost::SpeakerSynth::kVolume;
+  for (int i = 100; i < 111; ++i) EXPECT_LT(std::abs(s[i]), 0.2 * level) << i;
+  int last = 0;
+  for (int i = 0; i < int(s.size()); ++i)
+    if (s[i] != 0) last = i;
+  for (int i = last - 10; i <= last; ++i) EXPECT_LT(std::abs(s[i]), 0.2 * level) << i;
+  // In between the square stands at its level.
+  double peak = 0;
+  for (int i = 500; i < 2000; ++i) peak = std::max(peak, double(std::abs(s[i])));
+  EXPECT_NEAR(peak, level * 1.18, level * 0.03);  // with the ringing of the cut partials
+}
+
+TEST(Synth, SilenceIsZero) {
+  sdlhost::SpeakerSynth synth(kRate);
+  synth.Change(0, 0);
+  std::vector<float> s(1000, 1.0f);
+  synth.Render(s.data(), s.size(), 0);
+  for (float v : s) ASSERT_EQ(v, 0.0f);
+}
+
+}  // namespace
