@@ -148,4 +148,5 @@ void StallTicksWorth(int times) {
 }
 
 uint32_t RandomSeed() { return state.randomSeed; }
+void SetSpeedCount(uint16_t count) { state.speedCount = count; }
 void ResetStartUp() { state = State{}; }

@@ -47,4 +47,5 @@ void StallTicksWorth(int times);
 
 // ---- For tests ----
 uint32_t RandomSeed();                 // the time of day the generator was seeded with
+void SetSpeedCount(uint16_t count);    // as if MeasureSpeed had given it
 void ResetStartUp();
