@@ -83,6 +83,59 @@ class InDirectory {
   std::filesystem::path saved_;
 };
 
+// ---- PCX images ----
+// The fields a PCX header carries that matter here; `encoded` is the scan-line data as stored.
+struct Pcx {
+  uint8_t manufacturer = 10;
+  uint8_t version = 5;
+  int16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  uint8_t planes = 1;
+  uint16_t bytesPerLine = 0;
+  std::vector<uint8_t> encoded;
+  bool palette = true;                 // append the 769-byte block
+  uint8_t marker = 12;                 // its first byte
+  std::array<uint8_t, 768> rgb{};      // 256 x (red, green, blue), 8 bits each
+};
+
+// Run-length encodes one scan line: runs of equal bytes (up to 63) as (192 + n, value);
+// single bytes below 192 as themselves, single bytes of 192 and more as (193, value).
+inline std::vector<uint8_t> PcxEncode(const std::vector<uint8_t>& line) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < line.size();) {
+    size_t n = 1;
+    while (i + n < line.size() && line[i + n] == line[i] && n < 63) ++n;
+    if (n == 1 && line[i] < 192) {
+      out.push_back(line[i]);
+    } else {
+      out.push_back(uint8_t(192 + n));
+      out.push_back(line[i]);
+    }
+    i += n;
+  }
+  return out;
+}
+
+// The whole PCX file: 128-byte header, `encoded`, then the palette block when asked for.
+inline std::vector<uint8_t> PcxBytes(const Pcx& p) {
+  std::vector<uint8_t> out(128, 0);
+  out[0] = p.manufacturer;
+  out[1] = p.version;
+  out[2] = 1;  // run-length encoding
+  out[3] = 8;  // bits per pixel
+  Put16(out, 4, uint16_t(p.xmin));
+  Put16(out, 6, uint16_t(p.ymin));
+  Put16(out, 8, uint16_t(p.xmax));
+  Put16(out, 10, uint16_t(p.ymax));
+  out[65] = p.planes;
+  Put16(out, 66, p.bytesPerLine);
+  out.insert(out.end(), p.encoded.begin(), p.encoded.end());
+  if (p.palette) {
+    out.push_back(p.marker);
+    out.insert(out.end(), p.rgb.begin(), p.rgb.end());
+  }
+  return out;
+}
+
 // ---- Font images ----
 // A glyph as stored: advance width, and its rows top first, each (width >> 3) + 1 bytes.
 struct Glyph {
