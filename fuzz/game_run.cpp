@@ -1,0 +1,111 @@
+#include "fuzz/game_run.h"
+
+#include "fonts/fonts.h"
+#include "game/game.h"
+#include "library/library.h"
+#include "platform/dos.h"
+#include "platform/headless.h"
+#include "platform/machine.h"
+
+namespace fuzz {
+namespace {
+
+using platform::Cycles;
+using platform::kTimerHz;
+
+constexpr Cycles Seconds(double s) { return Cycles(s * double(kTimerHz)); }
+
+// The headless host, watching the speaker so that a tone left sounding shows.
+class WatchingHost : public platform::HeadlessHost {
+ public:
+  explicit WatchingHost(Options options) : HeadlessHost(options) {}
+  void Speaker(uint32_t divisor) override {
+    sounding_ = divisor != 0;
+    HeadlessHost::Speaker(divisor);
+  }
+  bool Sounding() const { return sounding_; }
+
+ private:
+  bool sounding_ = false;
+};
+
+// Scan codes and characters of the keys the script presses.
+constexpr uint8_t kUp = 0x48, kLeft = 0x4B, kRight = 0x4D, kEscapeScan = 0x01, kEscape = 0x1B;
+constexpr uint8_t kSpaceScan = 0x39, kSpace = 0x20;
+
+}  // namespace
+
+GameEnding RunShortGame(bool stick) {
+  platform::HeadlessHost::Options options;
+  options.keepPixels = false;
+  options.timeLimit = Seconds(30);
+  WatchingHost host(options);
+  double t = 1.0;
+  if (stick) {
+    host.StickAt(0, true, 0, 0, 0);
+    for (int screen = 0; screen < 3; ++screen, t += 0.6) host.KeyAt(Seconds(t), kSpaceScan, kSpace);
+    t += 1.0;  // the dissolve
+    host.StickAt(Seconds(t), true, 0.5, 0, 1);
+    host.StickAt(Seconds(t + 0.4), true, -0.5, 0, 0);
+    t += 0.8;
+  }
+  host.KeyAt(Seconds(t), kUp, 0);
+  host.KeyAt(Seconds(t + 0.3), kRight, 0);
+  host.KeyAt(Seconds(t + 0.6), kUp, 0);
+  host.KeyAt(Seconds(t + 0.9), kLeft, 0);
+  host.KeyAt(Seconds(t + 1.5), kEscapeScan, kEscape);
+  host.QuitAt(Seconds(t + 5));
+
+  LibReset();
+  FontReset();
+  GameReset();
+  GameEnding e;
+  e.exitCode = host.Run([] { BlorpMain(); });
+  e.timedOut = host.TimedOut();
+  e.output = host.Output();
+  e.frames = int(host.Frames().size());
+  e.displayOpen = host.DisplayOpen();
+  e.speakerOn = host.Sounding();
+  e.blocks = platform::OutstandingBlocks();
+  for (int handle = 1; handle < 256; ++handle) e.files += DosClose(uint16_t(handle)) ? 1 : 0;
+  return e;
+}
+
+std::string FirstLine(const std::string& output) {
+  size_t end = output.find("\r\n");
+  return output.substr(0, end == std::string::npos ? output.size() : end);
+}
+
+std::string LastLine(const std::string& output) {
+  std::string text = output;
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+  size_t start = text.rfind("\r\n");
+  return start == std::string::npos ? text : text.substr(start + 2);
+}
+
+std::string FaultIn(const GameEnding& e) {
+  if (e.timedOut) return "hang: still running at the time limit";
+  if (e.displayOpen) return "the window was left open";
+  if (e.speakerOn) return "the speaker was left sounding";
+  if (e.blocks) return std::to_string(e.blocks) + " memory blocks not given back";
+  if (e.files) return std::to_string(e.files) + " files left open";
+  if (e.output.size() < 2 || e.output.compare(e.output.size() - 2, 2, "\r\n") != 0)
+    return "output does not end with a line end";
+  std::string first = FirstLine(e.output), last = LastLine(e.output);
+  if (e.exitCode == 0) {
+    if (first != "BLORP Version 1.04 ") return "exit 0 without the version line";
+    if (last != "Goodbye ! ") return "exit 0 without \"Goodbye ! \"";
+    return "";
+  }
+  if (e.exitCode == 1) {
+    bool message = last == " Error reading modern28.fgf from blorp.dat " ||
+                   last == " Error reading sterlg13.fgf from blorp.dat " ||
+                   last == " Error ope*ning blorp.dat file ";
+    if (!message) return "exit 1 without a start-up message";
+    if (e.frames) return "exit 1 after frames were shown";
+    return "";
+  }
+  return "exit code " + std::to_string(e.exitCode);
+}
+
+}  // namespace fuzz
