@@ -160,6 +160,7 @@ int FontDrawText(const uint8_t* text, int16_t count) {
 }
 
 int PlotGlyph(const uint8_t* bitmap, int16_t bytesPerRow, int16_t rows) {
+  if (bytesPerRow < 1 || rows < 1) return 0;
   const int x0 = GetX(), y0 = GetY();
   const int page = GetActivePage();
   const uint8_t colour = GetColor();
