@@ -33,12 +33,13 @@ namespace {
 
 constexpr int kPicture = 320 * 200;
 constexpr int kStartWidth = 960, kStartHeight = 720;
-constexpr int kIdleWaitMs = 10;             // the window thread looks at signals this often
+constexpr int kIdleWaitMs = 50;             // the window thread looks at signals this often
 constexpr int kSampleRate = 48000;
 constexpr int kAudioSamples = 240;          // 5 ms a buffer
 constexpr double kAudioDelaySeconds = 0.008;  // speaker changes sound this long after they happen
 constexpr double kAudioResyncSeconds = 0.05;  // beyond this the sound clock jumps to the machine's
-constexpr double kAudioSlewSeconds = 0.0001;  // otherwise it is pulled back this much a buffer
+constexpr double kAudioSlewSeconds = 0.0003;  // otherwise it is pulled back at most this much a buffer
+constexpr int kAudioDrainMs = 300;          // at the end, the last tone is heard out for at most this
 
 volatile std::sig_atomic_t g_stopSignal = 0;
 
@@ -456,7 +457,7 @@ void SdlHost::State::AudioCallback(void* user, Uint8* stream, int length) {
     state->audioCursorSet = true;
   } else {
     double slew = kAudioSlewSeconds * platform::kTimerHz;
-    state->audioCursor += std::clamp(error / 16, -slew, slew);
+    state->audioCursor += std::clamp(error / 32, -slew, slew);
   }
   state->synth->Render(out, count, state->audioCursor);
   state->audioCursor += double(count) * state->synth->CyclesPerSample();
@@ -476,6 +477,21 @@ SdlHost::~SdlHost() { Stop(); }
 
 void SdlHost::Stop() {
   if (!state_->thread.joinable()) return;
+  // The leaving tone ends just before the program does: let the speaker's last changes reach
+  // the device and its buffers play out before the sound is closed.
+  for (int waited = 0; waited < kAudioDrainMs; waited += 5) {
+    {
+      std::lock_guard<std::mutex> lock(state_->audioMutex);
+      if (!state_->synth || state_->audio == 0 || state_->synth->Quiet()) break;
+    }
+    SleepUntilNanos(MonotonicNanos() + 5000000);
+  }
+  bool sounding;
+  {
+    std::lock_guard<std::mutex> lock(state_->audioMutex);
+    sounding = state_->synth && state_->audio != 0;
+  }
+  if (sounding) SleepUntilNanos(MonotonicNanos() + 3 * kAudioSamples * 1000000000ull / kSampleRate);
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->command = State::Command::kStop;

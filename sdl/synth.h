@@ -24,6 +24,8 @@ class SpeakerSynth {
   // Times must not go backwards.
   void Change(platform::Cycles at, uint32_t divisor);
   size_t PendingChanges() const { return pending_.size(); }
+  // Nothing left to sound: no change waiting and the last tone faded out.
+  bool Quiet() const { return pending_.empty() && envelope_ == 0; }
 
   // ---- Sound ----
   // Fills `count` mono samples (-1..+1); sample i stands for timer cycle

@@ -1,0 +1,486 @@
+// The blorp program in a real window: each test starts its own X server (Xvfb, on a display
+// number it picks itself) with openbox, runs the program in a temporary folder beside a copy
+// of blorp.dat, drives it with xdotool and X client messages, and reads what it wrote.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/headless.h"
+#include "tests/e2e/x11_client.h"
+#include "tests/support/fixtures.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char kGoodbye[] = "Goodbye ! \r\n";
+
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+bool OnPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// The environment of a child: ours without any display or SDL driver choice, plus `extra`.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    bool dropped = false;
+    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=",
+                             "SDL_DISKAUDIOFILE="})
+      dropped = dropped || entry.rfind(name, 0) == 0;
+    if (!dropped) env.push_back(entry);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+// A child process of the test, ended by its id when the test is done.
+class Child {
+ public:
+  Child() = default;
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& dir,
+        const fs::path& output, int keepFd = -1) {
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+      int out = open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(out, 1);
+      dup2(null, 2);
+      for (int fd = 3; fd < 256; ++fd)
+        if (fd != keepFd) close(fd);
+      execve(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~Child() { Stop(); }
+  Child(const Child&) = delete;
+  Child& operator=(Child&& other) noexcept {
+    Stop();
+    pid_ = other.pid_;
+    other.pid_ = -1;
+    return *this;
+  }
+  pid_t pid() const { return pid_; }
+  bool Running() const { return pid_ > 0; }
+
+  // The exit code once it has ended within `limit`; none when it had to be killed.
+  std::optional<int> Wait(std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0) {
+      int status = 0;
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        pid_ = -1;
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+      }
+      if (std::chrono::steady_clock::now() > until) {
+        Stop();
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+  }
+  void Signal(int sig) const {
+    if (pid_ > 0) kill(pid_, sig);
+  }
+
+ private:
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t pid_ = -1;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a command to its end; its standard output.
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+struct Png {
+  bool ok = false;
+  std::vector<uint8_t> indices;
+  std::vector<uint8_t> rgb;  // the palette, 256 x 3
+};
+
+Png ReadPng(const fs::path& path) {
+  Png image;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return image;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(file);
+    image.ok = false;
+    return image;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  png_colorp colours = nullptr;
+  int count = 0;
+  if (png_get_image_width(png, info) == 320 && png_get_image_height(png, info) == 200 &&
+      png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &colours, &count) &&
+      count == 256) {
+    for (int i = 0; i < 256; ++i) image.rgb.insert(image.rgb.end(), {colours[i].red, colours[i].green, colours[i].blue});
+    image.indices.resize(64000);
+    for (int y = 0; y < 200; ++y) png_read_row(png, image.indices.data() + y * 320, nullptr);
+    png_read_end(png, nullptr);
+    image.ok = true;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  fclose(file);
+  return image;
+}
+
+// ---- The fixture: a folder with blorp.dat, an X server and a window manager ----
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
+      if (!OnPath(tool)) {
+        if (InCi()) FAIL() << tool << " is missing (Debian packages xvfb, openbox, xdotool)";
+        GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, openbox, xdotool)";
+      }
+    }
+    ASSERT_TRUE(fs::exists(BLORP_DATA)) << "build the blorp_dat target first";
+    fs::copy_file(BLORP_DATA, dir_.path() / "blorp.dat");
+    StartServer();
+  }
+
+  void TearDown() override {
+    game_ = Child();
+    x11client::Close(x_);
+    x_ = nullptr;
+    wm_ = Child();
+    server_ = Child();
+  }
+
+  void StartServer() {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string xvfb = Capture("command -v Xvfb");
+    xvfb.erase(xvfb.find_last_not_of("\n") + 1);
+    server_ = Child({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     "-noreset"},
+                    ChildEnvironment({}), fs::path(), fs::path(), fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
+      char buf[16];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, size_t(n));
+    }
+    close(fds[0]);
+    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
+    display_ = ":" + number.substr(0, number.find('\n'));
+    x_ = x11client::Open(display_);
+    ASSERT_NE(x_, nullptr);
+    std::string openbox = Capture("command -v openbox");
+    openbox.erase(openbox.find_last_not_of("\n") + 1);
+    wm_ = Child({openbox}, ChildEnvironment({"DISPLAY=" + display_}), dir_.path(), fs::path());
+    ASSERT_TRUE(x11client::WaitForWindowManager(x_, 5000)) << "openbox did not start";
+  }
+
+  void StartGame(const std::vector<std::string>& extraEnv = {"SDL_AUDIODRIVER=dummy"}) {
+    std::vector<std::string> env = {"DISPLAY=" + display_};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    game_ = Child({BLORP_PROGRAM}, ChildEnvironment(env), dir_.path(), dir_.path() / "stdout.txt");
+  }
+
+  // The game's window id once it is mapped, after its first frames.
+  std::string GameWindow() {
+    std::string id;
+    for (int i = 0; i < 100 && id.empty(); ++i) {
+      id = Capture("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^BLORP$' 2>/dev/null");
+      id.erase(id.find_last_not_of("\n") + 1);
+      if (id.find('\n') != std::string::npos) id.erase(id.find('\n'));
+      if (id.empty()) std::this_thread::sleep_for(100ms);
+    }
+    if (!id.empty()) {
+      Xdo("windowactivate --sync " + id);
+      std::this_thread::sleep_for(1500ms);  // start-up, the sprites, the first frames
+    }
+    return id;
+  }
+
+  void Xdo(const std::string& args) { Capture("DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null"); }
+  // One key, then time for the game to take it: it reads one key a frame and drops the rest.
+  void Key(const std::string& key, std::chrono::milliseconds after) {
+    Xdo("key " + key);
+    std::this_thread::sleep_for(after);
+  }
+
+  // The window manager's close: WM_DELETE_WINDOW to the game's window.
+  void CloseWindow(const std::string& id) {
+    x11client::SendDelete(x_, std::stoul(id));
+  }
+
+  std::string Output() { return ReadFile(dir_.path() / "stdout.txt"); }
+
+  fixtures::TempDir dir_;
+  std::string display_;
+  void* x_ = nullptr;  // the test's own X connection
+  Child server_, wm_, game_;
+};
+
+// The frames the headless host shows for the same keys, in the same folder.
+std::vector<platform::PresentedFrame> HeadlessFrames(const fs::path& dir, const std::vector<std::pair<int, uint8_t>>& keys,
+                                                     int quitFrame) {
+  fixtures::InDirectory in(dir);
+  platform::HeadlessHost host;
+  for (auto [frame, scan] : keys) host.KeyAtFrame(frame, scan, 0);
+  host.QuitAtFrame(quitFrame);
+  GameReset();
+  host.Run([] { BlorpMain(); });
+  return host.Frames();
+}
+
+TEST_F(RealWindow, KeysMoveAndFireAndScreenshotsShowTheHeadlessFrame) {
+  StartGame();
+  std::string id = GameWindow();
+  ASSERT_FALSE(id.empty()) << "no window titled BLORP";
+  for (int i = 0; i < 3; ++i) Key("Right", 500ms);
+  // A shot that hits runs its falling tones and delay for about 1.3 s and drops keys meanwhile.
+  Key("Up", 2500ms);
+  Key("Up", 2500ms);
+  Key("F12", 1000ms);
+  game_.Signal(SIGTERM);
+  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
+
+  Png shot;
+  for (int i = 0; i < 50 && !shot.ok; ++i) shot = ReadPng(dir_.path() / "blorp0001.png");
+  ASSERT_TRUE(shot.ok) << "F12 wrote no 320 x 200 indexed screenshot";
+  EXPECT_FALSE(fs::exists(dir_.path() / "blorp0002.png"));
+
+  // Headless: the same three moves and two shots, each a few frames apart, then idle frames.
+  auto frames = HeadlessFrames(dir_.path(), {{5, 0x4D}, {8, 0x4D}, {11, 0x4D}, {14, 0x48}, {40, 0x48}}, 80);
+  ASSERT_GT(frames.size(), 60u);
+  const platform::PresentedFrame& last = frames.back();
+  // The rows below the targets (cannon, empty play area) and the status bar with the shot
+  // count match exactly; the targets and the hit count depend on the random places.
+  int differing = 0;
+  for (int y = 36; y < 200; ++y)
+    for (int x = 0; x < (y >= 187 ? 260 : 320); ++x) differing += shot.indices[y * 320 + x] != last.pixels[y * 320 + x];
+  EXPECT_EQ(differing, 0) << "pixels differ from the headless frame below the targets";
+  for (int i = 0; i < 768; ++i)
+    ASSERT_EQ(shot.rgb[i], std::lround(last.dac[i] * 255.0 / 63)) << "palette entry " << i / 3;
+  // The moves were seen: the headless frame before them has the cannon elsewhere.
+  int moved = 0;
+  for (int y = 152; y < 187; ++y)
+    for (int x = 0; x < 320; ++x) moved += frames[2].pixels[y * 320 + x] != last.pixels[y * 320 + x];
+  EXPECT_GT(moved, 100);
+  EXPECT_EQ(Output().substr(Output().size() - std::strlen(kGoodbye)), kGoodbye);
+}
+
+TEST_F(RealWindow, ClosingTheWindowSaysGoodbye) {
+  StartGame();
+  std::string id = GameWindow();
+  ASSERT_FALSE(id.empty()) << "no window titled BLORP";
+  auto start = std::chrono::steady_clock::now();
+  CloseWindow(id);
+  ASSERT_EQ(game_.Wait(5s), std::optional<int>(0));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  std::string out = Output();
+  EXPECT_EQ(out.rfind("BLORP Version 1.04 \r\n", 0), 0u) << out;
+  EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
+}
+
+TEST_F(RealWindow, SigtermSaysGoodbye) {
+  StartGame();
+  ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
+  auto start = std::chrono::steady_clock::now();
+  game_.Signal(SIGTERM);
+  ASSERT_EQ(game_.Wait(5s), std::optional<int>(0));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  std::string out = Output();
+  EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
+  // The window went with the program.
+  EXPECT_EQ(Capture("DISPLAY=" + display_ + " xdotool search --name '^BLORP$' 2>/dev/null"), "");
+}
+
+TEST_F(RealWindow, ClosedStandardOutputDoesNotStopTheGame) {
+  // Standard output is a pipe nobody reads any more: writes fail, the game goes on.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  std::string env = "DISPLAY=" + display_;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.path().c_str()) != 0) _exit(126);
+    dup2(fds[1], 1);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 2);
+    std::vector<std::string> e = ChildEnvironment({env, "SDL_AUDIODRIVER=dummy"});
+    std::vector<char*> envp;
+    for (std::string& s : e) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(BLORP_PROGRAM), nullptr};
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) != pid; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  if (waitpid(pid, nullptr, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+// ---- Sound through SDL's disk audio driver ----
+
+struct SoundRun {
+  size_t start, length;  // samples
+};
+
+// Runs of sound between stretches of exact silence.
+std::vector<SoundRun> SoundRuns(const std::vector<float>& s) {
+  std::vector<SoundRun> runs;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == 0) ++i;
+    if (i == s.size()) break;
+    size_t start = i, quiet = 0, end = i;
+    while (i < s.size() && quiet < 480) {  // 10 ms of silence ends a run
+      if (s[i] != 0) quiet = 0, end = i;
+      else ++quiet;
+      ++i;
+    }
+    runs.push_back(SoundRun{start, end + 1 - start});
+  }
+  return runs;
+}
+
+int Crossings(const std::vector<float>& s, size_t from, size_t to) {
+  int n = 0;
+  float previous = 0;
+  for (size_t i = from; i < to && i < s.size(); ++i) {
+    if (s[i] == 0) continue;
+    if (previous != 0 && (previous < 0) != (s[i] < 0)) ++n;
+    previous = s[i];
+  }
+  return n;
+}
+
+TEST_F(RealWindow, TonesSoundAtTheirPitchAndLength) {
+  fs::path audio = dir_.path() / "audio.raw";
+  StartGame({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()});
+  ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
+  Key("Up", 2500ms);   // the shot: 6500 Hz for 3 ticks (and the falling tones after a hit)
+  Key("Escape", 0ms);  // the leaving tone: 220 Hz for 3 ticks
+  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
+  std::string bytes = ReadFile(audio);
+  std::vector<float> s(bytes.size() / sizeof(float));
+  std::memcpy(s.data(), bytes.data(), s.size() * sizeof(float));
+  constexpr double kRate = 48000, kTick = 65536 / 1193182.0;
+  ASSERT_GT(s.size(), size_t(2 * kRate)) << "the disk driver recorded less than two seconds";
+
+  std::vector<SoundRun> runs = SoundRuns(s);
+  ASSERT_GE(runs.size(), 2u) << "expected the shot and the leaving tone";
+  // The shot's tone: the stretch of its first run at 6484.7 Hz (divisor 184), measured in
+  // windows of 2.5 ms (32 crossings; the first falling tone, 5600 Hz, gives 28).
+  const SoundRun& shot = runs.front();
+  size_t window = 120, at = shot.start;
+  while (at + window <= shot.start + shot.length) {
+    int c = Crossings(s, at, at + window);
+    if (at > shot.start && (c < 30 || c > 35)) break;
+    at += window;
+  }
+  double shotSeconds = double(at - shot.start) / kRate;
+  double shotHertz = Crossings(s, shot.start, at) / 2.0 / shotSeconds;
+  EXPECT_NEAR(shotHertz, 1193182.0 / 184, 1193182.0 / 184 * 0.02);
+  // A tone of 3 ticks lasts between 2 and 3 ticks.
+  EXPECT_GE(shotSeconds, 2 * kTick * 0.95);
+  EXPECT_LE(shotSeconds, 3 * kTick * 1.05 + 0.0025);
+
+  const SoundRun& leaving = runs.back();
+  double leavingSeconds = double(leaving.length) / kRate;
+  double leavingHertz = Crossings(s, leaving.start, leaving.start + leaving.length) / 2.0 / leavingSeconds;
+  EXPECT_NEAR(leavingHertz, 1193182.0 / 5424, 6);
+  EXPECT_GE(leavingSeconds, 2 * kTick * 0.95);
+  EXPECT_LE(leavingSeconds, 3 * kTick * 1.05 + 0.003);
+  std::string out = Output();
+  EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
+}
+
+// ---- No display at all ----
+
+TEST(NoDisplay, GivesTheMessageAndExitCode1) {
+  fixtures::TempDir dir;
+  ASSERT_TRUE(fs::exists(BLORP_DATA)) << "build the blorp_dat target first";
+  fs::copy_file(BLORP_DATA, dir.path() / "blorp.dat");
+  Child game({BLORP_PROGRAM}, ChildEnvironment({"SDL_AUDIODRIVER=dummy"}), dir.path(), dir.path() / "stdout.txt");
+  EXPECT_EQ(game.Wait(10s), std::optional<int>(1));
+  EXPECT_EQ(ReadFile(dir.path() / "stdout.txt"),
+            " Fatal error on video initialization ! \r\n  Requires VGA 320x200x256. \r\n");
+}
+
+}  // namespace
