@@ -156,21 +156,29 @@ void DrawCannon() {
     }
   // A hatch ring and a sight on the turret.
   for (int x = 12; x <= 22; ++x) Plot(left + x, top + 20, Shade(kGreen, 16, 0.2));
-  Plot(left + 23, top + 13, Shade(kRed, 16, 0.9));
-  Plot(left + 24, top + 13, Shade(kRed, 16, 0.6));
-  // Barrel: a steel tube, columns 14..20, rows 2..14, round in section.
-  for (int y = 2; y <= 14; ++y)
+  Plot(left + 25, top + 17, Shade(kRed, 16, 0.9));
+  Plot(left + 26, top + 17, Shade(kRed, 16, 0.6));
+  // Mantlet: a rounded steel block where the barrel leaves the turret.
+  for (int y = 11; y <= 16; ++y)
+    for (int x = 11; x <= 23; ++x) {
+      double dx = (x - cx) / 6.8, dy = (y - 14.0) / 3.6;
+      if (dx * dx * dx * dx + dy * dy * dy * dy > 1.0) continue;
+      Plot(left + x, top + y, Shade(kSteel, 16, Light(dx * 0.8, dy * 0.7) * 0.8));
+    }
+  // Barrel: a steel tube, columns 14..20, rows 3..12, round in section, with two bands.
+  for (int y = 3; y <= 12; ++y)
     for (int x = 14; x <= 20; ++x) {
       double dx = (x - cx) / 3.6;
       double t = Light(dx, -0.1);
-      if (y == 8 || y == 9) t *= 0.75;  // a joint
+      if (y == 6 || y == 10) t *= 0.6;
       Plot(left + x, top + y, Shade(kSteel, 16, t));
     }
-  // Muzzle: a wider collar on rows 0..2 with a glowing core on the axis.
+  // Muzzle brake on rows 0..2: wider, with a vent on each side and a glowing core.
   for (int y = 0; y <= 2; ++y)
     for (int x = 13; x <= 21; ++x) {
       double dx = (x - cx) / 4.6;
       double t = Light(dx, y == 0 ? -0.5 : 0.2);
+      if (y == 1 && (x == 13 || x == 21)) t = 0.1;
       Plot(left + x, top + y, Shade(kSteel, 16, t));
     }
   Plot(left + 17, top + 0, Shade(kGlass, 16, 1.0));
@@ -214,13 +222,15 @@ void DrawSaucer() {
       double t = Light(dx, dy);
       Plot(left + x, top + y, Shade(kGlass, 16, t));
     }
-  // The pilot's silhouette inside the glass.
-  for (int y = 5; y <= 10; ++y)
-    for (int x = 13; x <= 17; ++x) {
-      double dx = (x - cx) / 2.4, dy = (y - 7.0) / 2.4;
-      if (y >= 8 ? std::abs(x - cx) <= 2.0 : dx * dx + dy * dy <= 1.0)
-        Plot(left + x, top + y, Shade(kViolet, 16, y == 5 || x == 13 ? 0.55 : 0.35));
+  // The pilot inside the glass: a round green head with two dark eyes, on violet shoulders.
+  for (int y = 4; y <= 10; ++y)
+    for (int x = 11; x <= 19; ++x) {
+      double dx = (x - cx) / 2.8, dy = (y - 6.5) / 2.6;
+      if (dx * dx + dy * dy <= 1.0) Plot(left + x, top + y, Shade(kGreen, 16, Light(dx * 0.8, dy * 0.8) * 0.9));
+      else if (y >= 9 && std::abs(x - cx) <= 3.0) Plot(left + x, top + y, Shade(kViolet, 16, 0.4));
     }
+  Plot(left + 14, top + 6, Shade(kGreen, 16, 0.0));
+  Plot(left + 16, top + 6, Shade(kGreen, 16, 0.0));
   // Legs of landing light under it.
   for (int x : {9, 15, 21}) Plot(left + x, top + 21, Shade(kGreen, 16, 0.95));
 }
@@ -242,11 +252,11 @@ void DrawExplosion() {
   for (double& p : phase) p = Random() * 2 * pi;
   for (int y = 0; y <= 25; ++y)
     for (int x = 0; x <= 30; ++x) {
-      double dx = x - cx, dy = (y - cy) * 1.15;
+      double dx = x - cx, dy = (y - cy) * 1.1;
       double r = std::sqrt(dx * dx + dy * dy);
       double a = std::atan2(dy, dx);
       // Flame tongues: a ragged edge from a few waves around the centre.
-      double edge = 10.5 + 2.2 * std::sin(5 * a + phase[0]) + 1.6 * std::sin(8 * a + phase[1]) +
+      double edge = 11.5 + 2.2 * std::sin(5 * a + phase[0]) + 1.6 * std::sin(8 * a + phase[1]) +
                     1.2 * std::sin(13 * a + phase[2]) + 0.8 * std::sin(3 * a + phase[3]);
       edge = std::min(edge, 15.0);
       if (r > edge) continue;
