@@ -249,6 +249,45 @@ inline uint32_t KeyboardGameSeed(uint32_t timeOfDay) {
   return RandomSeed();
 }
 
+inline constexpr int16_t kStartColumn = kCannonStartX + kBeamOffsetX;  // 155
+
+inline bool Covers(Target t, int column) { return column >= t.x + 1 && column <= t.x + 30; }
+
+// A shot planned from the predicted targets: the beam column reachable by Right and Left
+// keys (155 + 10 k), the frame it is fired in.
+struct ShotPlan {
+  int frame = -1;
+  int16_t column = 0;
+  Target t1{}, t2{};
+};
+
+using Want = std::function<bool(Target, Target, int)>;
+
+inline ShotPlan FindShot(const std::vector<std::pair<Target, Target>>& targets, int fromFrame, int fromColumn,
+                  const Want& want, int minColumn = 5, int maxColumn = 325) {
+  for (int f = fromFrame; f < int(targets.size()); ++f)
+    for (int c = minColumn; c <= maxColumn; c += 10) {
+      int steps = std::abs(c - fromColumn) / 10;
+      if (fromFrame + steps >= f) continue;
+      if (want(targets[size_t(f)].first, targets[size_t(f)].second, c))
+        return {f, int16_t(c), targets[size_t(f)].first, targets[size_t(f)].second};
+    }
+  ADD_FAILURE() << "no frame for the shot";
+  return {};
+}
+
+// Moves the cannon from `fromColumn` from frame `fromFrame` on and fires at the plan's frame.
+inline void Schedule(Game& game, int fromFrame, int fromColumn, const ShotPlan& plan) {
+  int steps = (plan.column - fromColumn) / 10;
+  for (int i = 0; i < std::abs(steps); ++i) game.input[fromFrame + i].keys = {steps > 0 ? kRight : kLeft};
+  game.input[plan.frame].keys = {kUp};
+}
+
+inline std::vector<std::pair<Target, Target>> KeyboardTargets(int frames = 600) {
+  static const uint32_t seed = KeyboardGameSeed(HeadlessHost::Options{}.timeOfDay);
+  return PredictTargets(seed, frames);
+}
+
 // ---- The block font's ink: a 6 x 8 block a character (the g reaches 2 rows lower) ----
 inline constexpr int kBlockAdvance = 7, kBlockInk = 6, kBlockDescent = 2, kBlockHeight = 10;
 

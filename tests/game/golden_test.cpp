@@ -1,0 +1,155 @@
+// Golden frames: chosen presented frames of scripted games with a fixed time of day, checked
+// against the digests committed in tests/game/golden/ (one <name>.digest each, with the
+// expected frame beside it as <name>.png). A failing check writes the frame it got as
+// <name>.actual.png beside the expected one.
+//
+// After a deliberate change to what the game shows, regenerate them with
+//   BLORP_REGENERATE_GOLDEN=1 ctest -R '^game\.Golden' --test-dir <build folder>
+// and commit the changed .digest and .png files.
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/game/game_support.h"
+
+namespace gametest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGoldenDir = BLORP_GOLDEN_DIR;
+const fs::path kRealLibrary = BLORP_DAT_PATH;
+
+bool Regenerating() {
+  const char* v = std::getenv("BLORP_REGENERATE_GOLDEN");
+  return v != nullptr && std::string(v) == "1";
+}
+
+// 6-bit colour level to 8 bits, rounded.
+uint8_t Level8(uint8_t c) { return uint8_t((c * 255 + 31) / 63); }
+
+// Writes the frame as an 8-bit indexed PNG with the frame's colour table as its palette.
+bool WritePng(const fs::path& path, const PresentedFrame& frame) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  for (int i = 0; i < 256; ++i)
+    palette[i] = {Level8(frame.dac[size_t(3 * i)]), Level8(frame.dac[size_t(3 * i + 1)]),
+                  Level8(frame.dac[size_t(3 * i + 2)])};
+  png_set_PLTE(png, info, palette, 256);
+  png_write_info(png, info);
+  for (int y = 0; y < 200; ++y) png_write_row(png, frame.pixels.data() + size_t(y) * 320);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+std::string Hex(uint64_t v) {
+  std::ostringstream out;
+  out << std::hex << v;
+  return out.str();
+}
+
+// Compares the frame with the committed digest, or writes both anew when regenerating.
+void CheckGolden(const std::string& name, const PresentedFrame& frame) {
+  SCOPED_TRACE(name);
+  fs::path digestFile = kGoldenDir / (name + ".digest");
+  fs::path expectedPng = kGoldenDir / (name + ".png");
+  fs::path actualPng = kGoldenDir / (name + ".actual.png");
+  if (Regenerating()) {
+    std::ofstream(digestFile) << Hex(frame.digest) << "\n";
+    ASSERT_TRUE(WritePng(expectedPng, frame));
+    fs::remove(actualPng);
+    return;
+  }
+  std::ifstream in(digestFile);
+  std::string expected;
+  in >> expected;
+  if (expected == Hex(frame.digest)) {
+    fs::remove(actualPng);
+    return;
+  }
+  WritePng(actualPng, frame);
+  ADD_FAILURE() << "frame digest " << Hex(frame.digest) << ", expected " << (expected.empty() ? "(none)" : expected)
+                << " from " << digestFile << "; the frame got is in " << actualPng;
+}
+
+// The library a golden game runs on: the fixture, or the real data file read whole.
+std::vector<uint8_t> RealLibrary() {
+  std::ifstream in(kRealLibrary, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Source {
+  std::string prefix;
+  std::vector<uint8_t> library;
+};
+
+std::vector<Source> Sources() {
+  std::vector<Source> out = {{"fixture_", fixtures::LibraryBytes(FixtureEntries())}};
+  if (fs::exists(kRealLibrary)) out.push_back({"real_", RealLibrary()});
+  return out;
+}
+
+constexpr uint32_t kGoldenTimeOfDay = 0x0C0000;
+
+// A keyboard game: the cannon moved, a hit, a miss; the first frame, the hit marker with its
+// black column, and the score after both shots.
+TEST(Golden, KeyboardGameFrames) {
+  for (const Source& source : Sources()) {
+    Game probe;
+    probe.libraryBytes = source.library;
+    probe.options.timeOfDay = kGoldenTimeOfDay;
+    probe.input[0].keys = {kEscape};
+    probe.Run();
+    auto targets = PredictTargets(RandomSeed(), 400);
+    ShotPlan hit = FindShot(targets, 3, kStartColumn,
+                            [](Target a, Target b, int c) { return Covers(a, c) && !Covers(b, c); });
+    ShotPlan miss = FindShot(targets, hit.frame + 1, hit.column,
+                             [](Target a, Target b, int c) { return !Covers(a, c) && !Covers(b, c); });
+    Game game;
+    game.libraryBytes = source.library;
+    game.options.timeOfDay = kGoldenTimeOfDay;
+    Schedule(game, 3, kStartColumn, hit);
+    Schedule(game, hit.frame + 1, hit.column, miss);
+    game.input[miss.frame + 2].keys = {kEscape};
+    ASSERT_EQ(game.Run(), 0);
+    CheckGolden(source.prefix + "first_frame", game.PlayFrame(0));
+    CheckGolden(source.prefix + "hit_marker", game.Frames()[game.seen[size_t(hit.frame)].presented + 2]);
+    CheckGolden(source.prefix + "score_line", game.PlayFrame(miss.frame + 1));
+  }
+}
+
+// A joystick game: the second calibration screen as it waits for its key.
+TEST(Golden, CalibrationScreen) {
+  for (const Source& source : Sources()) {
+    Game game;
+    game.libraryBytes = source.library;
+    game.options.timeOfDay = kGoldenTimeOfDay;
+    game.script = [](RecordingHost& h) { JoystickScript(h); };
+    game.input[0].keys = {kEscape};
+    ASSERT_EQ(game.Run(), 0);
+    const PresentedFrame* screen = nullptr;
+    for (const PresentedFrame& f : game.Frames())
+      if (f.time >= kCalibrationKey1 && f.time < kCalibrationKey2) screen = &f;
+    ASSERT_NE(screen, nullptr);
+    CheckGolden(source.prefix + "calibration_2", *screen);
+  }
+}
+
+}  // namespace
+}  // namespace gametest
