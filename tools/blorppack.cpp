@@ -59,6 +59,16 @@ bool Load(const std::string& path, std::vector<pack::LibraryEntry>& entries, std
   return true;
 }
 
+// The rows a pixel-run image fills: its runs' pixels over its width, a started row counted.
+size_t RunRows(const pack::LibraryEntry& e) {
+  size_t pixels = 0;
+  if (e.type == 2)
+    for (size_t i = 1; i < e.data.size(); i += 2) pixels += e.data[i];
+  else
+    for (size_t i = 0; i + 2 < e.data.size(); i += 3) pixels += size_t(e.data[i + 1]) + e.data[i + 2];
+  return (pixels + e.imageWidth - 1) / e.imageWidth;
+}
+
 int List(const std::string& path) {
   std::vector<pack::LibraryEntry> entries;
   std::string error;
@@ -69,8 +79,8 @@ int List(const std::string& path) {
     std::string why;
     if (e.type == 1 && pack::DecodePcx(e.data, image, why))
       std::printf("  %d x %d", image.width, image.height);
-    else if (e.type == 2 || e.type == 3)
-      std::printf("  %u wide", unsigned(e.imageWidth));
+    else if ((e.type == 2 || e.type == 3) && e.imageWidth > 0)
+      std::printf("  %u x %zu", unsigned(e.imageWidth), RunRows(e));
     std::printf("\n");
   }
   return 0;

@@ -95,7 +95,8 @@ TEST_F(Cli, PackListAndExtractGiveBackWhatWentIn) {
     EXPECT_NE(listed[i].find(" " + std::to_string(entries[i].data.size()) + " bytes"), std::string::npos) << listed[i];
   }
   EXPECT_NE(listed[0].find("37 x 9"), std::string::npos) << listed[0];
-  EXPECT_NE(listed[3].find("12 wide"), std::string::npos) << listed[3];
+  EXPECT_NE(listed[3].find("12 x 4"), std::string::npos) << listed[3];
+  EXPECT_NE(listed[4].find("12 x 4"), std::string::npos) << listed[4];
 
   // Raw bytes, the PCX as it is, and the PCX as an indexed PNG.
   ASSERT_EQ(RunPack("extract " + Path("out.dat") + " blob.bin " + Path("blob.out")).exitCode, 0);
