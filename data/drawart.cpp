@@ -103,8 +103,8 @@ double Light(double nx, double ny) {
   double nz = std::sqrt(std::max(0.0, 1.0 - nx * nx - ny * ny));
   const double lx = -0.45, ly = -0.6, lz = 0.66;
   double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
-  double spec = std::pow(std::max(0.0, 2 * diffuse * nz - lz), 12.0);
-  return std::clamp(0.18 + 0.7 * diffuse + 0.5 * spec, 0.0, 1.0);
+  double shine = std::pow(std::max(0.0, 2 * diffuse * nz - lz), 12.0);
+  return std::clamp(0.18 + 0.7 * diffuse + 0.5 * shine, 0.0, 1.0);
 }
 
 // ---- The cannon: columns 12..45, rows 3..37; the muzzle on column 29 ----
