@@ -41,7 +41,8 @@ void SetQuitHandler(QuitHandler handler);
 // ---- What is shown ----
 // The visual page as 64,000 colour indices, row by row.
 void ComposeVisualPage(uint8_t* pixels);
-// Presents the visual page now with the colour table (hosts and waits call it).
+// Presents the visual page now with the colour table (hosts and waits call it); in text
+// mode nothing of video memory is shown, so nothing is presented.
 void PresentVisualPage();
 
 // ---- Memory budget (DOS memory blocks) ----
