@@ -74,7 +74,7 @@ int List(const std::string& path) {
   std::string error;
   if (!Load(path, entries, error)) return Fail(error);
   for (const pack::LibraryEntry& e : entries) {
-    std::printf("%-13s type %u  %8zu bytes", e.name.c_str(), unsigned(e.type), e.data.size());
+    std::printf("%-13s type %u  %8zu bytes", pack::Printable(e.name).c_str(), unsigned(e.type), e.data.size());
     pack::IndexedImage image;
     std::string why;
     if (e.type == 1 && pack::DecodePcx(e.data, image, why))
@@ -104,7 +104,7 @@ int Extract(const std::string& path, const std::string& name, const std::string&
     if (!pack::WriteFileAtomically(out, bytes, error)) return Fail(error);
     return 0;
   }
-  return Fail(path + ": no entry " + wanted);
+  return Fail(path + ": no entry " + pack::Printable(wanted));
 }
 
 }  // namespace

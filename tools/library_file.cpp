@@ -36,12 +36,12 @@ bool ValidEntryName(const std::string& name, std::string& error) {
     return false;
   }
   if (name.size() > kMaxNameLength) {
-    error = "entry name \"" + name + "\" is longer than 13 characters";
+    error = "entry name \"" + Printable(name) + "\" is longer than 13 characters";
     return false;
   }
   for (char c : name) {
     if (c <= ' ' || c > '~') {
-      error = "entry name \"" + name + "\" holds a character that is not printable ASCII";
+      error = "entry name \"" + Printable(name) + "\" holds a character that is not printable ASCII";
       return false;
     }
   }
@@ -52,6 +52,22 @@ std::string UpperCase(const std::string& name) {
   std::string out = name;
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return out;
+}
+
+std::string Printable(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : name) {
+    auto b = uint8_t(c);
+    if (b >= 32 && b <= 126 && b != '\\') {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
   return out;
 }
 
@@ -93,7 +109,7 @@ bool ParseLibrary(const std::vector<uint8_t>& bytes, std::vector<LibraryEntry>& 
     e.imageWidth = uint16_t(header[20] | header[21] << 8);
     uint32_t length = Get32(header + 16);
     if (length > 0x7FFFFFFFu || length > bytes.size() - at - kHeaderSize) {
-      error = "entry \"" + e.name + "\" claims " + std::to_string(length) +
+      error = "entry \"" + Printable(e.name) + "\" claims " + std::to_string(length) +
               " bytes, more than the file holds";
       return false;
     }

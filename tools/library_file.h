@@ -21,6 +21,8 @@ struct LibraryEntry {
 // `error` says why.
 bool ValidEntryName(const std::string& name, std::string& error);
 std::string UpperCase(const std::string& name);
+// The name with every byte outside printable ASCII written as \xNN, for one-line messages.
+std::string Printable(const std::string& name);
 
 // ---- The file format ----
 // Each entry: a 128-byte header (name and its NUL in 14 bytes, type at 14, dataLength at 16,

@@ -178,6 +178,10 @@ TEST_F(Cli, ListAndExtractRefuseWhatTheyCannotRead) {
   dir_.Write("cut.dat", std::vector<uint8_t>(100, 0));  // shorter than one header
   pack::LibraryEntry raw{"RAW", 0, 0, {1, 2}};
   dir_.Write("lib.dat", pack::LibraryBytes({raw}));
+  // A damaged header: a line feed in the name and a length past the end of the file.
+  std::vector<uint8_t> damaged = pack::LibraryBytes({pack::LibraryEntry{"A\nB", 0, 0, {1}}});
+  damaged[16] = 0xFF;
+  dir_.Write("damaged.dat", damaged);
   struct Case {
     const char* what;
     std::string args;
@@ -185,6 +189,8 @@ TEST_F(Cli, ListAndExtractRefuseWhatTheyCannotRead) {
   } cases[] = {
       {"a cut library", "list " + Path("cut.dat"), nullptr},
       {"a missing library", "list " + Path("absent.dat"), nullptr},
+      {"a damaged header", "list " + Path("damaged.dat"), nullptr},
+      {"an unknown entry with a line feed", "extract " + Path("lib.dat") + " 'A\nB' " + Path("x.bin"), "x.bin"},
       {"an unknown entry", "extract " + Path("lib.dat") + " NOPE " + Path("x.bin"), "x.bin"},
       {"a raw entry as PNG", "extract " + Path("lib.dat") + " RAW " + Path("x.png"), "x.png"},
       {"a missing argument", "extract " + Path("lib.dat") + " RAW", nullptr},
