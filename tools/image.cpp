@@ -209,6 +209,12 @@ bool DecodePcx(const std::vector<uint8_t>& data, IndexedImage& image, std::strin
     error = "PCX header with a bad size";
     return false;
   }
+  // One encoded pair gives at most 63 bytes: a header claiming more than the data can hold
+  // is refused before any memory is taken for it.
+  if (uint64_t(bytesPerLine) * uint64_t(height) > 63 * uint64_t(data.size())) {
+    error = "PCX image data ends early";
+    return false;
+  }
   image.width = width;
   image.height = height;
   image.pixels.assign(size_t(width) * size_t(height), 0);

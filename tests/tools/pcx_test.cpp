@@ -98,6 +98,15 @@ TEST(PcxEncoding, DecodeGivesBackTheImage) {
   EXPECT_EQ(back.height, 13);
   EXPECT_EQ(back.pixels, image.pixels);
   EXPECT_EQ(back.palette, image.palette);
+
+  // A header that claims more lines than the data holds is refused, not read past its end.
+  std::vector<uint8_t> tall = pcx;
+  tall[10] = 0xFF, tall[11] = 0xFF;  // Ymax 65535
+  EXPECT_FALSE(pack::DecodePcx(tall, back, error));
+  std::vector<uint8_t> cut(140 + 769);
+  std::copy(pcx.begin(), pcx.begin() + 140, cut.begin());
+  std::copy(pcx.end() - 769, pcx.end(), cut.begin() + 140);
+  EXPECT_FALSE(pack::DecodePcx(cut, back, error));
 }
 
 TEST(PngInput, RefusesAnythingButAnOpaqueIndexedImage) {
