@@ -28,7 +28,8 @@ State state;
 
 void MoveCannon(int16_t step) { MoveTo(int16_t(GetX() + step), GetY()); }
 
-// The beam column seen from the shot's origin: drawn and erased only where it is on the page.
+// Erases the beam on page 1 and puts the cannon position back in the cursor. A cannon off
+// the side has its beam column off the page too: then there is no beam and nothing to erase.
 void EraseBeam() {
   SetColor(0);
   MoveTo(state.shotOrigin.x, state.shotOrigin.y);
