@@ -115,7 +115,7 @@ class Maker {
     size_t cell = e.length >= 2 ? size_t(original_[e.data]) * original_[e.data + 1] : 0;
     for (size_t off : {1, 2, 3, 50, 97, 98, 99, 150, 193, 194, 195})
       Cut(e.data + off, "inside the font " + n + " at " + std::to_string(off));
-    for (int code : {33, 'A', 'A' + 1, '0', 'g', 126, 127})
+    for (int code : {33, int('A'), int('A') + 1, int('0'), int('g'), 126, 127})
       for (size_t extra : {size_t(0), size_t(1), cell / 2}) {
         size_t off = 194 + size_t(code - 32) * cell + extra;
         if (off < e.length) Cut(e.data + off, "inside the font " + n + ", cell of code " + std::to_string(code) + " + " + std::to_string(extra));
@@ -282,7 +282,7 @@ class Maker {
       for (int v : {0, 1, 255})
         Change("font " + e.name + " cell factor 2 set to " + std::to_string(v), [&](Bytes& b) { b[f + 1] = uint8_t(v); });
       Change("font " + e.name + " cell factors swapped", [&](Bytes& b) { std::swap(b[f], b[f + 1]); });
-      for (int code : {32, '0', '1', 'A', 'C', 'g', 'z', 126, 127}) {
+      for (int code : {32, int('0'), int('1'), int('A'), int('C'), int('g'), int('z'), 126, 127}) {
         for (int w : {0, 7, 8, 63, 127, 128, 255})
           Change("font " + e.name + " width of code " + std::to_string(code) + " set to " + std::to_string(w),
                  [&](Bytes& b) { b[f + 2 + size_t(code - 32)] = uint8_t(w); });
@@ -390,7 +390,8 @@ std::vector<DamagedCopy> MakeDamagedCopies(const std::vector<uint8_t>& original,
 namespace {
 
 // In the child: play the copy in its folder and send one line: code, fault, first, last line.
-[[noreturn]] void PlayInChild(const DamagedCopy& copy, const std::string& folder, bool stick, int out, unsigned seconds) {
+[[noreturn]] void PlayInChild(const DamagedCopy& copy, const std::string& folder, bool stick, int out, unsigned seconds,
+                             double gameSeconds) {
   alarm(seconds);
   int log = open((folder + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (log >= 0) {
@@ -405,7 +406,7 @@ namespace {
   if (chdir(folder.c_str()) != 0) _exit(97);
   std::string record;
   for (int pass = 0; pass < (stick ? 2 : 1); ++pass) {
-    GameEnding e = RunShortGame(pass == 1);
+    GameEnding e = RunShortGame(pass == 1, gameSeconds);
     std::string fault = FaultIn(e);
     if (!fault.empty() && pass == 1) fault = "with the stick: " + fault;
     record += std::to_string(e.exitCode) + "\t" + Escape(fault) + "\t" + Escape(FirstLine(e.output)) + "\t" +
@@ -448,7 +449,7 @@ CopyOutcome Judge(const Running& r, int status, bool stick) {
 }  // namespace
 
 std::vector<CopyOutcome> PlayCopies(const std::vector<DamagedCopy>& copies, int jobs, bool stick, unsigned seconds,
-                                    const std::string& workFolder) {
+                                    const std::string& workFolder, double gameSeconds) {
   std::vector<CopyOutcome> outcomes(copies.size());
   std::vector<Running> running;
   size_t next = 0;
@@ -466,7 +467,7 @@ std::vector<CopyOutcome> PlayCopies(const std::vector<DamagedCopy>& copies, int 
       pid_t pid = fork();
       if (pid == 0) {
         close(fds[0]);
-        PlayInChild(copies[next], folder, stick, fds[1], seconds);
+        PlayInChild(copies[next], folder, stick, fds[1], seconds, gameSeconds);
       }
       close(fds[1]);
       running.push_back({pid, next, fds[0], "", folder});

@@ -27,9 +27,11 @@ struct CopyOutcome {
 
 // Plays the short game (fuzz/game_run.h) on each copy, `jobs` processes at a time, each copy in
 // a folder of its own under `workFolder`; with `stick` the game runs once more with the
-// joystick (and its calibration). A process that dies, is stopped by the wall-clock limit
-// (`seconds`) or ends with a sanitizer report is a fault. The log of a faulty run is kept.
+// joystick (and its calibration). A game still running after `gameSeconds` of its own time is
+// hung; a process that dies, is stopped by the wall-clock limit (`seconds`) or ends with a
+// sanitizer report is a fault. The folder of a faulty copy (its blorp.dat and log) is kept.
 std::vector<CopyOutcome> PlayCopies(const std::vector<DamagedCopy>& copies, int jobs, bool stick,
-                                    unsigned seconds, const std::string& workFolder);
+                                    unsigned seconds, const std::string& workFolder,
+                                    double gameSeconds = 30);
 
 }  // namespace fuzz

@@ -1,7 +1,8 @@
 // damage_run: plays the game on damaged copies of a blorp.dat and tells how each ended.
-//   damage_run BLORP_DAT [--copies N] [--jobs J] [--no-stick] [--seconds S] [--work DIR] [--list]
+//   damage_run BLORP_DAT [--copies N] [--jobs J] [--no-stick] [--seconds S] [--game-seconds G] [--work DIR] [--list]
 // Every copy runs in a process of its own under the headless host: a short game without the
-// joystick, then one with it (the calibration screens first). Prints the counts of endings and
+// joystick, then one with it (the calibration screens first). --seconds is the wall-clock
+// limit of one copy's process, --game-seconds the game's own time after which it is hung. Prints the counts of endings and
 // every copy that crashed, hung, left something behind or ended in a way a game may not; exits
 // 1 when there was any such copy. The folder of a faulty copy (its blorp.dat, its log) is kept.
 #include <unistd.h>
@@ -19,13 +20,14 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: damage_run BLORP_DAT [--copies N] [--jobs J] [--no-stick] [--seconds S] [--work DIR] [--list]\n");
+    std::fprintf(stderr, "usage: damage_run BLORP_DAT [--copies N] [--jobs J] [--no-stick] [--seconds S] [--game-seconds G] [--work DIR] [--list]\n");
     return 2;
   }
   size_t copies = 500;
   int jobs = int(sysconf(_SC_NPROCESSORS_ONLN));
   bool stick = true, list = false;
   unsigned seconds = 120;
+  double gameSeconds = 30;
   std::string work = (std::filesystem::temp_directory_path() / ("blorp-damage-" + std::to_string(getpid()))).string();
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     if (a == "--copies") copies = std::stoul(value());
     else if (a == "--jobs") jobs = std::stoi(value());
     else if (a == "--seconds") seconds = unsigned(std::stoul(value()));
+    else if (a == "--game-seconds") gameSeconds = std::stod(value());
     else if (a == "--work") work = value();
     else if (a == "--no-stick") stick = false;
     else if (a == "--list") list = true;
@@ -59,7 +62,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::vector<fuzz::CopyOutcome> outcomes = fuzz::PlayCopies(made, jobs, stick, seconds, work);
+  std::vector<fuzz::CopyOutcome> outcomes = fuzz::PlayCopies(made, jobs, stick, seconds, work, gameSeconds);
   std::map<std::string, int> endings;
   int faults = 0;
   for (size_t i = 0; i < made.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "library/library.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
+#include "platform/kit.h"
 #include "platform/machine.h"
 
 namespace fuzz {
@@ -23,10 +24,16 @@ class WatchingHost : public platform::HeadlessHost {
     sounding_ = divisor != 0;
     HeadlessHost::Speaker(divisor);
   }
+  void Present(const uint8_t* pixels, const uint8_t* dac) override {
+    cursorX_.push_back(GetX());
+    HeadlessHost::Present(pixels, dac);
+  }
   bool Sounding() const { return sounding_; }
+  const std::vector<int16_t>& CursorX() const { return cursorX_; }
 
  private:
   bool sounding_ = false;
+  std::vector<int16_t> cursorX_;
 };
 
 // Scan codes and characters of the keys the script presses.
@@ -35,26 +42,29 @@ constexpr uint8_t kSpaceScan = 0x39, kSpace = 0x20;
 
 }  // namespace
 
-GameEnding RunShortGame(bool stick) {
+GameEnding RunGame(const GameScript& script) {
   platform::HeadlessHost::Options options;
   options.keepPixels = false;
-  options.timeLimit = Seconds(30);
+  options.timeLimit = Seconds(script.limitSeconds);
   WatchingHost host(options);
-  double t = 1.0;
-  if (stick) {
-    host.StickAt(0, true, 0, 0, 0);
-    for (int screen = 0; screen < 3; ++screen, t += 0.6) host.KeyAt(Seconds(t), kSpaceScan, kSpace);
-    t += 1.0;  // the dissolve
-    host.StickAt(Seconds(t), true, 0.5, 0, 1);
-    host.StickAt(Seconds(t + 0.4), true, -0.5, 0, 0);
-    t += 0.8;
+  if (script.stick) host.StickAt(0, true, 0, 0, 0);
+  if (script.shortGame) {
+    double t = 1.0;
+    if (script.stick) {
+      for (int screen = 0; screen < 3; ++screen, t += 0.6) host.KeyAt(Seconds(t), kSpaceScan, kSpace);
+      t += 1.0;  // the dissolve
+      host.StickAt(Seconds(t), true, 0.5, 0, 1);
+      host.StickAt(Seconds(t + 0.4), true, -0.5, 0, 0);
+      t += 0.8;
+    }
+    host.KeyAt(Seconds(t), kUp, 0);
+    host.KeyAt(Seconds(t + 0.3), kRight, 0);
+    host.KeyAt(Seconds(t + 0.6), kUp, 0);
+    host.KeyAt(Seconds(t + 0.9), kLeft, 0);
+    host.KeyAt(Seconds(t + 1.5), kEscapeScan, kEscape);
+    host.QuitAt(Seconds(t + 5));
   }
-  host.KeyAt(Seconds(t), kUp, 0);
-  host.KeyAt(Seconds(t + 0.3), kRight, 0);
-  host.KeyAt(Seconds(t + 0.6), kUp, 0);
-  host.KeyAt(Seconds(t + 0.9), kLeft, 0);
-  host.KeyAt(Seconds(t + 1.5), kEscapeScan, kEscape);
-  host.QuitAt(Seconds(t + 5));
+  if (script.more) script.more(host);
 
   LibReset();
   FontReset();
@@ -68,7 +78,17 @@ GameEnding RunShortGame(bool stick) {
   e.speakerOn = host.Sounding();
   e.blocks = platform::OutstandingBlocks();
   for (int handle = 1; handle < 256; ++handle) e.files += DosClose(uint16_t(handle)) ? 1 : 0;
+  e.lastToneHz = host.Tones().empty() ? 0 : host.Tones().back().hertz;
+  e.cursorX = host.CursorX();
+  for (const platform::PresentedFrame& f : host.Frames()) e.frameTimes.push_back(f.time);
   return e;
+}
+
+GameEnding RunShortGame(bool stick, double limitSeconds) {
+  GameScript script;
+  script.stick = stick;
+  script.limitSeconds = limitSeconds;
+  return RunGame(script);
 }
 
 std::string FirstLine(const std::string& output) {

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/headless.h"
 
 namespace fuzz {
 
@@ -18,11 +22,22 @@ struct GameEnding {
   bool speakerOn = false;      // the speaker still sounding at the end
   int blocks = 0;              // memory blocks not given back
   int files = 0;               // files not closed
+  double lastToneHz = 0;       // the last tone sounded (the leaving tone on every way out)
+  std::vector<int16_t> cursorX;  // the GraphicsCursor's x at every presented frame: the cannon
+  std::vector<uint64_t> frameTimes;  // when each frame was presented, timer cycles
+};
+
+struct GameScript {
+  bool stick = false;          // joystick 1 connected, centred, from the start
+  bool shortGame = true;       // the short game's keys (else only what `more` adds)
+  double limitSeconds = 30;    // virtual time after which a run counts as hung
+  std::function<void(platform::HeadlessHost&)> more;  // further scripted input
 };
 
 // Runs BlorpMain once from a clean start (machine, library, fonts and game state reset).
-// `stick`: joystick 1 connected, so the calibration runs first.
-GameEnding RunShortGame(bool stick);
+GameEnding RunGame(const GameScript& script);
+// The short game; `stick`: with the joystick, so the calibration runs first.
+GameEnding RunShortGame(bool stick, double limitSeconds = 30);
 
 // The first and the last line of standard output, without their line ends ("" when none).
 std::string FirstLine(const std::string& output);

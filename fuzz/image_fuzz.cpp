@@ -73,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (entry.dataLength < 0)
     FUZZ_CHECK(result == -2);
+  else if (memoryMode == 3)  // a failing read may stop the lookup itself
+    FUZZ_CHECK(result == 0 || result == -2 || result == -3);
   else if (type < 1 || type > 3)
     FUZZ_CHECK(result == -3);
   else if (type != 1)

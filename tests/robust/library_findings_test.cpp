@@ -1,0 +1,67 @@
+// What the fuzzers found in the data library, kept as regression tests; and the promises the
+// fuzzers check, pinned on the inputs that came closest to breaking them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "library/library.h"
+#include "platform/headless.h"
+#include "platform/kit.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+// A pixel-run image drawn near the page's corners with an image width that would wrap the
+// rows: nothing outside the active page changes (no other page, not the spare plane bytes).
+TEST(ImageFindings, PixelRunsNeverLeaveTheActivePage) {
+  struct Case {
+    uint8_t type;
+    uint16_t width;
+    int16_t x, y;
+    int page;
+  };
+  const Case cases[] = {
+      {2, 0xFFFF, 300, 199, 3}, {2, 400, -100, 0, 3}, {3, 320, 319, 199, 0},
+      {2, 1, 319, 5, 3},        {3, 0x8000, -32768, 32767, 3}, {2, 0, 10, 10, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " width " << c.width << " at (" << c.x
+                                      << ", " << c.y << ") page " << c.page);
+    std::vector<uint8_t> runs;
+    for (int i = 0; i < 300; ++i) runs.insert(runs.end(), {uint8_t(1 + i % 250), 255, 255});
+    fixtures::TempDir dir;
+    fixtures::Entry e{"RUNS", c.type, runs, c.width};
+    std::string path = dir.Write("lib.dat", fixtures::LibraryBytes({e}));
+    platform::HeadlessHost host;
+    host.Run([&] {
+      SetMode(20);
+      std::array<std::vector<uint8_t>, 4> before;
+      for (int p = 0; p < 4; ++p) {
+        std::memset(VgaPlane(p), 0x77, 65536);
+        before[p].assign(VgaPlane(p), VgaPlane(p) + 65536);
+      }
+      uint16_t handle = LibOpen(path.c_str());
+      ASSERT_NE(handle, 0);
+      SetActivePage(c.page);
+      MoveTo(c.x, c.y);
+      EXPECT_EQ(LibShowImage("runs", 0, handle), 0);
+      uint32_t start = VgaPageStart(c.page);
+      for (int p = 0; p < 4; ++p) {
+        for (uint32_t i = 0; i < 65536; ++i) {
+          if (i >= start && i < start + kPageBytes) continue;
+          ASSERT_EQ(VgaPlane(p)[i], before[p][i]) << "plane " << p << " offset " << i;
+        }
+      }
+      EXPECT_EQ(GetX(), c.x);
+      EXPECT_EQ(GetY(), c.y);
+      EXPECT_EQ(platform::OutstandingBlocks(), 0);
+      LibClose(handle);
+    });
+  }
+}
+
+}  // namespace

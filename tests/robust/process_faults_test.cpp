@@ -1,0 +1,171 @@
+// The real program under process faults: stopped by SIGINT or SIGTERM at start-up and in
+// play, with no audio device, with standard output closed or a pipe that breaks after one
+// byte. The window is SDL's offscreen driver, asked for by name, so no X server is needed.
+// Each run ends as promised: the leaving tone, "Goodbye ! " (where standard output is still
+// there to read it) and exit code 0; never a signal death, never a sanitizer report.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+
+extern char** environ;
+
+namespace {
+
+enum class Output { kPipe, kClosed, kBreaksAfterOneByte };
+
+struct ProcessRun {
+  const char* what;
+  const char* audio;       // SDL_AUDIODRIVER
+  Output output;
+  int signal;              // sent after `after` seconds; 0: none
+  double after;
+  bool display = true;     // SDL_VIDEODRIVER=offscreen; false: no driver named and no DISPLAY
+};
+
+struct Ended {
+  bool signalled = false;
+  int status = -1;         // exit code, or the signal
+  std::string out, err;
+  bool timedOut = false;
+};
+
+std::string Drain(int fd) {
+  std::string s;
+  char b[4096];
+  ssize_t n;
+  while ((n = read(fd, b, sizeof b)) > 0) s.append(b, size_t(n));
+  return s;
+}
+
+Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
+  std::vector<std::string> env;
+  std::string asan = "ASAN_OPTIONS=";
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (v.rfind("SDL_", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+    if (v.rfind(asan, 0) == 0) {
+      asan = v + ":";
+      continue;
+    }
+    env.push_back(v);
+  }
+  // In a sanitizer build the leak check at exit would speak of SDL's drivers, which the
+  // program does not own (they are loaded and dropped inside SDL); the program's own memory
+  // is checked by the headless tests. Every other sanitizer report stays on.
+  env.push_back(asan + "detect_leaks=0");
+  if (run.display) env.push_back("SDL_VIDEODRIVER=offscreen");
+  env.push_back(std::string("SDL_AUDIODRIVER=") + run.audio);
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+
+  int out[2], err[2];
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (run.output == Output::kClosed) posix_spawn_file_actions_addclose(&actions, 1);
+  else posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, err[0]);
+  std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  char program[] = BLORP_PATH;
+  char* argv[] = {program, nullptr};
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, BLORP_PATH, &actions, nullptr, argv, envp.data());
+  std::filesystem::current_path(cwd);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  Ended e;
+  EXPECT_EQ(spawned, 0);
+  if (spawned != 0) return e;
+
+  if (run.output == Output::kBreaksAfterOneByte) {
+    char first;
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 20000) > 0 && read(out[0], &first, 1) == 1) e.out = std::string(1, first);
+    close(out[0]);  // every later write finds the pipe broken
+    out[0] = -1;
+  }
+  auto start = std::chrono::steady_clock::now();
+  auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  bool sent = run.signal == 0;
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (!sent && since() >= run.after) {
+      kill(pid, run.signal);
+      sent = true;
+    }
+    if (since() > 60) {
+      e.timedOut = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (out[0] >= 0) {
+    e.out = Drain(out[0]);
+    close(out[0]);
+  }
+  e.err = Drain(err[0]);
+  close(err[0]);
+  e.signalled = WIFSIGNALED(status);
+  e.status = e.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
+  return e;
+}
+
+TEST(ProcessFaults, EndsAsPromised) {
+  ASSERT_TRUE(std::filesystem::exists(BLORP_DAT_PATH)) << "built by the target blorp_dat";
+  const ProcessRun runs[] = {
+      {"SIGINT in play", "dummy", Output::kPipe, SIGINT, 2.0},
+      {"SIGTERM in play", "dummy", Output::kPipe, SIGTERM, 2.0},
+      {"SIGINT at start-up", "dummy", Output::kPipe, SIGINT, 0.05},
+      {"SIGTERM at start-up", "dummy", Output::kPipe, SIGTERM, 0.05},
+      {"no audio device", "no-such-driver", Output::kPipe, SIGTERM, 2.0},
+      {"standard output closed", "dummy", Output::kClosed, SIGTERM, 2.0},
+      {"a pipe that breaks after one byte", "dummy", Output::kBreaksAfterOneByte, SIGINT, 2.0},
+      {"no display, standard output closed", "dummy", Output::kClosed, 0, 0, false},
+  };
+  for (const ProcessRun& run : runs) {
+    SCOPED_TRACE(run.what);
+    fixtures::TempDir folder;
+    std::filesystem::copy_file(BLORP_DAT_PATH, folder.path() / "blorp.dat");
+    Ended e = Start(run, folder.path());
+    EXPECT_FALSE(e.timedOut) << "still running a minute later";
+    EXPECT_FALSE(e.signalled) << "died of signal " << e.status << "\n" << e.err;
+    EXPECT_EQ(e.err.find("Sanitizer"), std::string::npos) << e.err;
+    EXPECT_EQ(e.err.find("runtime error"), std::string::npos) << e.err;
+    if (!run.display) {
+      EXPECT_EQ(e.status, 1) << "a start-up failure";
+      continue;
+    }
+    EXPECT_EQ(e.status, 0) << e.err;
+    if (run.output == Output::kPipe) {
+      EXPECT_EQ(e.out.rfind("BLORP Version 1.04 \r\n", 0), 0u) << e.out;
+      ASSERT_GE(e.out.size(), 12u) << e.out;
+      EXPECT_EQ(e.out.substr(e.out.size() - 12), "Goodbye ! \r\n") << e.out;
+    }
+    if (run.output == Output::kBreaksAfterOneByte) {
+      EXPECT_EQ(e.out, "B");
+    }
+  }
+}
+
+}  // namespace
