@@ -2,7 +2,7 @@
 # Sourced by ./play and ./run-tests.
 
 # To build and play: compiler, build tools, SDL2, libpng, FreeType and the fonts the data set is drawn from.
-BLORP_BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core"
+BLORP_BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core xfonts-base"
 # To run every test: GoogleTest, Google Benchmark, a headless X server and what drives it, clang for the fuzzers.
 BLORP_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox clang libclang-rt-14-dev"
 
