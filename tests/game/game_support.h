@@ -64,43 +64,21 @@ inline uint8_t ArtPixel(int x, int y) {
 // The sheet's colours, 8 bits each; the library keeps their top 6 bits.
 inline uint8_t ArtLevel(int entry, int component) { return uint8_t((entry * 37 + component * 91) & 0xFC); }
 
-inline std::vector<uint8_t> EncodeLine(const uint8_t* line, int count) {
-  std::vector<uint8_t> out;
-  for (int i = 0; i < count;) {
-    int n = 1;
-    while (i + n < count && line[i + n] == line[i] && n < 63) ++n;
-    if (n == 1 && line[i] < 192) {
-      out.push_back(line[i]);
-    } else {
-      out.push_back(uint8_t(192 + n));
-      out.push_back(line[i]);
-    }
-    i += n;
-  }
-  return out;
-}
-
 // A 320 x 200 PCX, version 5, one 8-bit plane, run-length encoded, with its palette block.
 inline std::vector<uint8_t> ArtSheetPcx() {
-  std::vector<uint8_t> out(128, 0);
-  out[0] = 10;
-  out[1] = 5;
-  out[2] = 1;
-  out[3] = 8;
-  fixtures::Put16(out, 8, 319);
-  fixtures::Put16(out, 10, 199);
-  out[65] = 1;
-  fixtures::Put16(out, 66, 320);
+  fixtures::Pcx pcx;
+  pcx.xmax = 319;
+  pcx.ymax = 199;
+  pcx.bytesPerLine = 320;
   for (int y = 0; y < 200; ++y) {
-    uint8_t line[320];
-    for (int x = 0; x < 320; ++x) line[x] = ArtPixel(x, y);
-    std::vector<uint8_t> encoded = EncodeLine(line, 320);
-    out.insert(out.end(), encoded.begin(), encoded.end());
+    std::vector<uint8_t> line(320);
+    for (int x = 0; x < 320; ++x) line[size_t(x)] = ArtPixel(x, y);
+    std::vector<uint8_t> encoded = fixtures::PcxEncode(line);
+    pcx.encoded.insert(pcx.encoded.end(), encoded.begin(), encoded.end());
   }
-  out.push_back(12);
   for (int i = 0; i < 256; ++i)
-    for (int c = 0; c < 3; ++c) out.push_back(ArtLevel(i, c));
-  return out;
+    for (int c = 0; c < 3; ++c) pcx.rgb[size_t(3 * i + c)] = ArtLevel(i, c);
+  return fixtures::PcxBytes(pcx);
 }
 
 // ---- Libraries ----
