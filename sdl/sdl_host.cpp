@@ -4,6 +4,7 @@
 #include "sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ constexpr int kAudioSamples = 240;          // 5 ms a buffer
 constexpr double kAudioDelaySeconds = 0.008;  // speaker changes sound this long after they happen
 constexpr double kAudioResyncSeconds = 0.05;  // beyond this the sound clock jumps to the machine's
 constexpr double kAudioSlewSeconds = 0.0003;  // otherwise it is pulled back at most this much a buffer
+constexpr uint64_t kMaxFinishNanos = 300000;  // the most a wait yields instead of sleeping
 constexpr int kAudioDrainMs = 300;          // at the end, the last tone is heard out for at most this
 
 volatile std::sig_atomic_t g_stopSignal = 0;
@@ -75,8 +77,12 @@ struct SdlHost::State {
   Stick stick;
   bool stickChanged = true;         // the first Pump() tells the machine about joystick 1
   uint64_t inputCount = 0;          // grows with every input; SleepUntil wakes on a change
-  std::atomic<bool> wakePosted{false};
+  std::atomic<bool> wakePosted{false};  // a wake event is in SDL's queue
   uint32_t wakeEvent = 0;
+
+  // ---- The machine's thread's own ----
+  bool wakeOwed = false;        // a frame was handed over and the window thread not yet woken
+  uint64_t sleepLateNanos = 0;  // how late a timed wait wakes, on average
 
   // ---- Sound, under `audioMutex` (the callback runs on SDL's audio thread) ----
   std::mutex audioMutex;
@@ -116,6 +122,10 @@ struct SdlHost::State {
 
   // ---- Machine thread ----
   void Wake();  // gets the window thread out of its event wait
+  void WakeIfOwed() {
+    if (wakeOwed) Wake();
+    wakeOwed = false;
+  }
   static void AudioCallback(void* user, Uint8* stream, int length);
 };
 
@@ -477,6 +487,9 @@ SdlHost::~SdlHost() { Stop(); }
 
 void SdlHost::Stop() {
   if (!state_->thread.joinable()) return;
+  // Xlib ends the process from the window thread when the display goes away; the window
+  // thread cannot wait for itself then.
+  if (state_->thread.get_id() == std::this_thread::get_id()) return;
   // The leaving tone ends just before the program does: let the speaker's last changes reach
   // the device and its buffers play out before the sound is closed.
   for (int waited = 0; waited < kAudioDrainMs; waited += 5) {
@@ -522,29 +535,49 @@ bool SdlHost::SetDisplay(bool open) {
 }
 
 void SdlHost::Present(const uint8_t* pixels, const uint8_t* dac) {
-  {
-    std::unique_lock<std::mutex> lock(state_->mutex);
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  if (!state_->windowOpen) return;
+  if (state_->framePending) {
     // The one case that waits: the frame before has not had its refresh yet.
+    lock.unlock();
+    state_->WakeIfOwed();
+    lock.lock();
     state_->changed.wait(lock, [&] { return !state_->framePending || !state_->windowOpen; });
     if (!state_->windowOpen) return;
-    std::memcpy(state_->pendingPixels.data(), pixels, kPicture);
-    std::memcpy(state_->pendingDac.data(), dac, 768);
-    state_->framePending = true;
   }
-  state_->Wake();
+  std::memcpy(state_->pendingPixels.data(), pixels, kPicture);
+  std::memcpy(state_->pendingDac.data(), dac, 768);
+  state_->framePending = true;
+  // Waking the window thread costs tens of microseconds; it is done by the next Pump() or
+  // wait, which come within the frame's drawing, inside the time a delay has already fixed.
+  state_->wakeOwed = true;
 }
 
 platform::Cycles SdlHost::Now() { return state_->Now(); }
 
 void SdlHost::SleepUntil(platform::Cycles until) {
-  auto deadline = std::chrono::steady_clock::time_point(
-      std::chrono::nanoseconds(state_->startNanos + CyclesToNanos(until)));
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  uint64_t seen = state_->inputCount;
-  state_->changed.wait_until(lock, deadline, [&] { return state_->inputCount != seen; });
+  // A timed wait wakes some 100 microseconds late on a busy or virtual machine, and every
+  // frame's delay would grow by that: the wait ends early by the lateness seen so far, and
+  // the rest, never more than kMaxFinishNanos, is yielded away.
+  state_->WakeIfOwed();
+  uint64_t deadline = state_->startNanos + CyclesToNanos(until);
+  uint64_t finish = std::min(state_->sleepLateNanos + state_->sleepLateNanos / 4 + 10000, kMaxFinishNanos);
+  uint64_t wakeAt = deadline - std::min(finish, deadline);
+  if (MonotonicNanos() < wakeAt) {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    uint64_t seen = state_->inputCount;
+    bool input = state_->changed.wait_until(
+        lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wakeAt)),
+        [&] { return state_->inputCount != seen; });
+    if (input) return;
+    uint64_t late = MonotonicNanos() - wakeAt;
+    state_->sleepLateNanos = (state_->sleepLateNanos * 7 + std::min(late, kMaxFinishNanos)) / 8;
+  }
+  while (MonotonicNanos() < deadline) sched_yield();
 }
 
 void SdlHost::Pump() {
+  state_->WakeIfOwed();
   std::vector<Keystroke> keys;
   bool quit = false, stickChanged = false;
   Stick stick;
