@@ -17,10 +17,12 @@ namespace {
 
 fuzz::MemoryFile* data_file = nullptr;
 
+std::string folder;
+
 // The game opens "blorp.dat" in the current folder: a folder of our own whose blorp.dat is a
-// link to the memory file.
-void EnterPlayFolder() {
-  static std::string folder;
+// link to the memory file. The fuzzer's own folder is current again between inputs, since
+// libFuzzer reads and writes its corpus by relative paths.
+void MakePlayFolder() {
   if (!folder.empty()) return;
   std::string pattern = (std::filesystem::temp_directory_path() / "blorp-fuzz-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
@@ -32,7 +34,6 @@ void EnterPlayFolder() {
   std::filesystem::path link = std::filesystem::path(folder) / "blorp.dat";
   data_file->Write(nullptr, 0);
   std::filesystem::create_symlink(data_file->Path(), link);
-  std::filesystem::current_path(folder);
   std::atexit([] {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -42,11 +43,14 @@ void EnterPlayFolder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  EnterPlayFolder();
+  MakePlayFolder();
   bool stick = size > 0 && (data[0] & 1);
   if (size > 0) data_file->Write(data + 1, size - 1);
   else data_file->Write(nullptr, 0);
-  fuzz::GameEnding ending = fuzz::RunShortGame(stick);
+  std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  fuzz::GameEnding ending = fuzz::RunShortGame(stick, 30, 0.4);
+  std::filesystem::current_path(home);
   std::string fault = fuzz::FaultIn(ending);
   if (!fault.empty()) {
     std::fprintf(stderr, "game ended badly: %s (exit %d)\n--- output:\n%s\n", fault.c_str(),

@@ -49,7 +49,7 @@ GameEnding RunGame(const GameScript& script) {
   WatchingHost host(options);
   if (script.stick) host.StickAt(0, true, 0, 0, 0);
   if (script.shortGame) {
-    double t = 1.0;
+    double t = script.start;
     if (script.stick) {
       for (int screen = 0; screen < 3; ++screen, t += 0.6) host.KeyAt(Seconds(t), kSpaceScan, kSpace);
       t += 1.0;  // the dissolve
@@ -84,9 +84,10 @@ GameEnding RunGame(const GameScript& script) {
   return e;
 }
 
-GameEnding RunShortGame(bool stick, double limitSeconds) {
+GameEnding RunShortGame(bool stick, double limitSeconds, double start) {
   GameScript script;
   script.stick = stick;
+  script.start = start;
   script.limitSeconds = limitSeconds;
   return RunGame(script);
 }

@@ -30,6 +30,7 @@ struct GameEnding {
 struct GameScript {
   bool stick = false;          // joystick 1 connected, centred, from the start
   bool shortGame = true;       // the short game's keys (else only what `more` adds)
+  double start = 1.0;          // seconds before the short game's first key
   double limitSeconds = 30;    // virtual time after which a run counts as hung
   std::function<void(platform::HeadlessHost&)> more;  // further scripted input
 };
@@ -37,7 +38,7 @@ struct GameScript {
 // Runs BlorpMain once from a clean start (machine, library, fonts and game state reset).
 GameEnding RunGame(const GameScript& script);
 // The short game; `stick`: with the joystick, so the calibration runs first.
-GameEnding RunShortGame(bool stick, double limitSeconds = 30);
+GameEnding RunShortGame(bool stick, double limitSeconds = 30, double start = 1.0);
 
 // The first and the last line of standard output, without their line ends ("" when none).
 std::string FirstLine(const std::string& output);
