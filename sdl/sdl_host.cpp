@@ -4,6 +4,8 @@
 #include "sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -44,6 +46,30 @@ constexpr uint64_t kMaxFinishNanos = 300000;  // the most a wait yields instead 
 constexpr int kAudioDrainMs = 300;          // at the end, the last tone is heard out for at most this
 
 volatile std::sig_atomic_t g_stopSignal = 0;
+
+// A window destroyed by another client (xdotool windowclose) is a close, not a fault: Xlib's
+// default handler would end the program at the next call on it.
+std::atomic<bool> g_windowGone{false};
+std::atomic<unsigned long> g_xWindow{0};
+XErrorHandler g_previousXHandler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  if (g_windowGone) return 0;  // every later call on the lost window fails the same way
+  if (error->resourceid != 0 && error->resourceid == g_xWindow &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    g_windowGone = true;
+    return 0;
+  }
+  return g_previousXHandler ? g_previousXHandler(display, error) : 0;
+}
+
+void WatchXWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  g_xWindow = info.info.x11.window;
+  g_windowGone = false;
+}
 
 struct Stick {
   bool connected = false;
@@ -130,7 +156,9 @@ struct SdlHost::State {
 };
 
 void SdlHost::State::Wake() {
-  if (wakeEvent == 0 || wakePosted.exchange(true)) return;
+  // SDL wakes its event wait through the window: once that is gone the thread's own timeout
+  // has to do.
+  if (wakeEvent == 0 || g_windowGone || wakePosted.exchange(true)) return;
   SDL_Event event{};
   event.type = wakeEvent;
   if (SDL_PushEvent(&event) != 1) wakePosted = false;
@@ -142,6 +170,9 @@ void SdlHost::State::StartUp() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_Init(SDL_INIT_EVENTS);
+  // Before SDL's video: SDL keeps the handler it found and puts it back to close its display
+  // connections, where an error about the lost window may still be waiting.
+  g_previousXHandler = XSetErrorHandler(OnXError);
   bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   bool real = false;
   if (video) {
@@ -212,7 +243,7 @@ void SdlHost::State::Run() {
       Handle(event);
       while (SDL_PollEvent(&event)) Handle(event);
     }
-    if (g_stopSignal) {
+    if (g_stopSignal || (window && g_windowGone)) {
       std::lock_guard<std::mutex> lock(mutex);
       if (!quitRequested) {
         quitRequested = true;
@@ -366,6 +397,7 @@ bool SdlHost::State::OpenWindow() {
     CloseWindow();
     return false;
   }
+  WatchXWindow(window);  // after the renderer: a GL renderer may make the window anew
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
     refreshNanos = 1000000000ull / unsigned(mode.refresh_rate);
@@ -386,6 +418,7 @@ void SdlHost::State::CloseWindow() {
   renderer = nullptr;
   window = nullptr;
   haveFrame = false;
+  g_xWindow = 0;
   std::lock_guard<std::mutex> lock(mutex);
   windowOpen = false;
   framePending = false;
@@ -414,7 +447,7 @@ void SdlHost::State::TakeFrame() {
 
 void SdlHost::State::Draw() {
   needRedraw = false;
-  if (!window || !renderer || !texture) return;
+  if (!window || !renderer || !texture || g_windowGone) return;
   if (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
     needRedraw = true;
     return;
@@ -489,7 +522,10 @@ void SdlHost::Stop() {
   if (!state_->thread.joinable()) return;
   // Xlib ends the process from the window thread when the display goes away; the window
   // thread cannot wait for itself then.
-  if (state_->thread.get_id() == std::this_thread::get_id()) return;
+  if (state_->thread.get_id() == std::this_thread::get_id()) {
+    state_->thread.detach();
+    return;
+  }
   // The leaving tone ends just before the program does: let the speaker's last changes reach
   // the device and its buffers play out before the sound is closed.
   for (int waited = 0; waited < kAudioDrainMs; waited += 5) {

@@ -349,6 +349,17 @@ TEST_F(RealWindow, ClosingTheWindowSaysGoodbye) {
   EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
 }
 
+TEST_F(RealWindow, DestroyingTheWindowSaysGoodbye) {
+  // xdotool windowclose destroys the window under the program instead of asking it to close.
+  StartGame();
+  std::string id = GameWindow();
+  ASSERT_FALSE(id.empty()) << "no window titled BLORP";
+  Xdo("windowclose " + id);
+  ASSERT_EQ(game_.Wait(5s), std::optional<int>(0));
+  std::string out = Output();
+  EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
+}
+
 TEST_F(RealWindow, SigtermSaysGoodbye) {
   StartGame();
   ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
