@@ -336,6 +336,57 @@ TEST_F(RealWindow, KeysMoveAndFireAndScreenshotsShowTheHeadlessFrame) {
   EXPECT_EQ(Output().substr(Output().size() - std::strlen(kGoodbye)), kGoodbye);
 }
 
+// The window shows the shown page 4:3, sharp and centred: each source pixel's centre in the
+// window has that pixel's colour; in desktop fullscreen (Alt+Enter) the picture is 4 x 5 output
+// pixels a source pixel, between black bars.
+TEST_F(RealWindow, WindowShowsThePictureFourToThreeAndAltEnterFillsTheScreen) {
+  StartGame();
+  std::string id = GameWindow();
+  ASSERT_FALSE(id.empty()) << "no window titled BLORP";
+  struct Expect {
+    int width, height;  // the window
+    int x, y, w, h;     // the picture in it
+  };
+  auto check = [&](const Expect& e, const char* what) {
+    int width = 0, height = 0;
+    std::vector<uint32_t> screen;
+    ASSERT_TRUE(x11client::Grab(x_, std::stoul(id), width, height, screen)) << what;
+    ASSERT_EQ(width, e.width) << what;
+    ASSERT_EQ(height, e.height) << what;
+    Xdo("key F12");
+    // Each check reads and removes its shot, so the next one is blorp0001.png again.
+    fs::path file = dir_.path() / "blorp0001.png";
+    Png shot;
+    for (int i = 0; i < 100 && !shot.ok; ++i) {
+      std::this_thread::sleep_for(20ms);
+      shot = ReadPng(file);
+    }
+    fs::remove(file);
+    ASSERT_TRUE(shot.ok) << what;
+    // Rows below the targets are the same in every idle frame.
+    int wrong = 0;
+    for (int sy = 36; sy < 200; ++sy)
+      for (int sx = 0; sx < 320; ++sx) {
+        int wx = e.x + (2 * sx + 1) * e.w / 640, wy = e.y + (2 * sy + 1) * e.h / 400;
+        const uint8_t* rgb = &shot.rgb[3 * shot.indices[sy * 320 + sx]];
+        uint32_t expected = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+        wrong += screen[size_t(wy) * size_t(width) + size_t(wx)] != expected;
+      }
+    EXPECT_EQ(wrong, 0) << what;
+    // Outside the picture: black.
+    int lit = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (x < e.x || x >= e.x + e.w || y < e.y || y >= e.y + e.h) lit += screen[size_t(y) * size_t(width) + size_t(x)] != 0;
+    EXPECT_EQ(lit, 0) << what;
+  };
+  check({960, 720, 0, 0, 960, 720}, "window");
+  Xdo("key alt+Return");
+  std::this_thread::sleep_for(1500ms);
+  check({1280, 1024, 0, 12, 1280, 1000}, "fullscreen");
+  EXPECT_TRUE(game_.Running());
+}
+
 TEST_F(RealWindow, ClosingTheWindowSaysGoodbye) {
   StartGame();
   std::string id = GameWindow();

@@ -1,6 +1,7 @@
 #include "tests/e2e/x11_client.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 namespace x11client {
@@ -32,6 +33,31 @@ void SendDelete(void* connection, unsigned long window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(x, window, False, NoEventMask, &event);
   XFlush(x);
+}
+
+bool Grab(void* connection, unsigned long window, int& width, int& height, std::vector<uint32_t>& pixels) {
+  Display* x = static_cast<Display*>(connection);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x, window, &attributes)) return false;
+  width = attributes.width;
+  height = attributes.height;
+  XImage* image = XGetImage(x, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return false;
+  pixels.resize(size_t(width) * size_t(height));
+  auto channel = [](unsigned long value, unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++shift;
+    return uint32_t(((value >> shift) & mask) * 255 / (mask ? mask : 1));
+  };
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col) {
+      unsigned long v = XGetPixel(image, col, row);
+      pixels[size_t(row) * size_t(width) + size_t(col)] = channel(v, image->red_mask) << 16 |
+                                                           channel(v, image->green_mask) << 8 |
+                                                           channel(v, image->blue_mask);
+    }
+  XDestroyImage(image);
+  return true;
 }
 
 }  // namespace x11client

@@ -1,7 +1,9 @@
 // A small X client for the window tests, kept apart so X11's macros meet no other header.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace x11client {
 
@@ -12,5 +14,8 @@ void Close(void* connection);
 bool WaitForWindowManager(void* connection, int milliseconds);
 // Sends WM_DELETE_WINDOW to `window`, as a window manager does when the close button is used.
 void SendDelete(void* connection, unsigned long window);
+
+// The window's contents as 0xRRGGBB, row by row; false when it cannot be read.
+bool Grab(void* connection, unsigned long window, int& width, int& height, std::vector<uint32_t>& pixels);
 
 }  // namespace x11client
