@@ -65,6 +65,22 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
   return env;
 }
 
+// The program's environment: a sanitizer build does not check the program's leaks at exit,
+// where SDL, D-Bus and the GL driver leave theirs (in libraries already unloaded, so no
+// suppression can name them); the host's own code is leak-checked by the sdl tests.
+std::vector<std::string> GameEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env = ChildEnvironment(extra);
+  std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+  for (std::string& e : env)
+    if (e.rfind("ASAN_OPTIONS=", 0) == 0) {
+      asan = e + ":detect_leaks=0";
+      e.clear();
+    }
+  std::erase(env, std::string());
+  env.push_back(asan);
+  return env;
+}
+
 // A child process of the test, ended by its id when the test is done.
 class Child {
  public:
@@ -248,7 +264,7 @@ class RealWindow : public ::testing::Test {
   void StartGame(const std::vector<std::string>& extraEnv = {"SDL_AUDIODRIVER=dummy"}) {
     std::vector<std::string> env = {"DISPLAY=" + display_};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    game_ = Child({BLORP_PROGRAM}, ChildEnvironment(env), dir_.path(), dir_.path() / "stdout.txt");
+    game_ = Child({BLORP_PROGRAM}, GameEnvironment(env), dir_.path(), dir_.path() / "stdout.txt");
   }
 
   // The game's window id once it is mapped, after its first frames.
@@ -436,7 +452,7 @@ TEST_F(RealWindow, ClosedStandardOutputDoesNotStopTheGame) {
     dup2(fds[1], 1);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 2);
-    std::vector<std::string> e = ChildEnvironment({env, "SDL_AUDIODRIVER=dummy"});
+    std::vector<std::string> e = GameEnvironment({env, "SDL_AUDIODRIVER=dummy"});
     std::vector<char*> envp;
     for (std::string& s : e) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -539,7 +555,7 @@ TEST(NoDisplay, GivesTheMessageAndExitCode1) {
   fixtures::TempDir dir;
   ASSERT_TRUE(fs::exists(BLORP_DATA)) << "build the blorp_dat target first";
   fs::copy_file(BLORP_DATA, dir.path() / "blorp.dat");
-  Child game({BLORP_PROGRAM}, ChildEnvironment({"SDL_AUDIODRIVER=dummy"}), dir.path(), dir.path() / "stdout.txt");
+  Child game({BLORP_PROGRAM}, GameEnvironment({"SDL_AUDIODRIVER=dummy"}), dir.path(), dir.path() / "stdout.txt");
   EXPECT_EQ(game.Wait(10s), std::optional<int>(1));
   EXPECT_EQ(ReadFile(dir.path() / "stdout.txt"),
             " Fatal error on video initialization ! \r\n  Requires VGA 320x200x256. \r\n");
