@@ -29,7 +29,7 @@ struct ProcessRun {
   const char* audio;       // SDL_AUDIODRIVER
   Output output;
   int signal;              // sent after `after` seconds; 0: none
-  double after;
+  double after;            // seconds after the version line
   bool display = true;     // SDL_VIDEODRIVER=offscreen; false: no driver named and no DISPLAY
 };
 
@@ -94,6 +94,10 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
   EXPECT_EQ(spawned, 0);
   if (spawned != 0) return e;
 
+  if (run.output == Output::kClosed) {
+    close(out[0]);
+    out[0] = -1;
+  }
   if (run.output == Output::kBreaksAfterOneByte) {
     char first;
     pollfd p{out[0], POLLIN, 0};
@@ -101,14 +105,30 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
     close(out[0]);  // every later write finds the pipe broken
     out[0] = -1;
   }
+  // The signal goes `after` seconds past the version line (the program has its handlers by
+  // then); with no standard output to watch, `after` seconds past the start.
   auto start = std::chrono::steady_clock::now();
   auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-  bool sent = run.signal == 0;
+  bool watching = out[0] >= 0, started = !watching, sent = run.signal == 0;
   int status = 0;
   for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (!sent && since() >= run.after) {
+    if (watching) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 5) > 0) {
+        char b[4096];
+        ssize_t n = read(out[0], b, sizeof b);
+        if (n > 0) e.out.append(b, size_t(n));
+        else watching = false;
+        if (!started && e.out.find("\r\n") != std::string::npos) {
+          started = true;
+          start = std::chrono::steady_clock::now();
+        }
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    if (started && !sent && since() >= run.after) {
       kill(pid, run.signal);
       sent = true;
     }
@@ -118,10 +138,9 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
       waitpid(pid, &status, 0);
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (out[0] >= 0) {
-    e.out = Drain(out[0]);
+    e.out += Drain(out[0]);
     close(out[0]);
   }
   e.err = Drain(err[0]);
@@ -136,8 +155,8 @@ TEST(ProcessFaults, EndsAsPromised) {
   const ProcessRun runs[] = {
       {"SIGINT in play", "dummy", Output::kPipe, SIGINT, 2.0},
       {"SIGTERM in play", "dummy", Output::kPipe, SIGTERM, 2.0},
-      {"SIGINT at start-up", "dummy", Output::kPipe, SIGINT, 0.05},
-      {"SIGTERM at start-up", "dummy", Output::kPipe, SIGTERM, 0.05},
+      {"SIGINT at start-up", "dummy", Output::kPipe, SIGINT, 0},
+      {"SIGTERM at start-up", "dummy", Output::kPipe, SIGTERM, 0},
       {"no audio device", "no-such-driver", Output::kPipe, SIGTERM, 2.0},
       {"standard output closed", "dummy", Output::kClosed, SIGTERM, 2.0},
       {"a pipe that breaks after one byte", "dummy", Output::kBreaksAfterOneByte, SIGINT, 2.0},
