@@ -180,8 +180,7 @@ void SdlHost::State::StartUp() {
     // by name counts then.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    bool fallback = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-                               std::strcmp(driver, "evdev") == 0);
+    bool fallback = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     real = SDL_GetNumVideoDisplays() > 0 && (!fallback || (asked && *asked));
     SDL_StopTextInput();
   }

@@ -428,7 +428,8 @@ TEST_F(RealWindow, DestroyingTheWindowSaysGoodbye) {
 }
 
 TEST_F(RealWindow, SigtermSaysGoodbye) {
-  StartGame();
+  // Also without any audio device: the game runs silent.
+  StartGame({"SDL_AUDIODRIVER=no-such-driver"});
   ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
   auto start = std::chrono::steady_clock::now();
   game_.Signal(SIGTERM);
