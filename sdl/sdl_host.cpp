@@ -37,6 +37,7 @@ namespace {
 constexpr int kPicture = 320 * 200;
 constexpr int kStartWidth = 960, kStartHeight = 720;
 constexpr int kIdleWaitMs = 50;             // the window thread looks at signals this often
+constexpr int kStickPollMs = 4;             // ... and at a joystick this often
 constexpr int kSampleRate = 48000;
 constexpr int kAudioSamples = 240;          // 5 ms a buffer
 constexpr double kAudioDelaySeconds = 0.008;  // speaker changes sound this long after they happen
@@ -104,6 +105,10 @@ struct SdlHost::State {
   bool stickChanged = true;         // the first Pump() tells the machine about joystick 1
   uint64_t inputCount = 0;          // grows with every input; SleepUntil wakes on a change
   std::atomic<bool> wakePosted{false};  // a wake event is in SDL's queue
+  std::atomic<bool> sticksPresent{false};  // the window thread polls instead of waiting on SDL
+  std::mutex pollMutex;
+  std::condition_variable pollChanged;
+  bool pollWake = false;
   uint32_t wakeEvent = 0;
 
   // ---- The machine's thread's own ----
@@ -156,6 +161,12 @@ struct SdlHost::State {
 };
 
 void SdlHost::State::Wake() {
+  if (sticksPresent) {
+    std::lock_guard<std::mutex> lock(pollMutex);
+    pollWake = true;
+    pollChanged.notify_one();
+    return;
+  }
   // SDL wakes its event wait through the window: once that is gone the thread's own timeout
   // has to do.
   if (wakeEvent == 0 || g_windowGone || wakePosted.exchange(true)) return;
@@ -238,7 +249,17 @@ void SdlHost::State::Run() {
       }
     }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout)) {
+    sticksPresent = SDL_NumJoysticks() > 0;
+    if (sticksPresent) {
+      // With a joystick present SDL's event wait polls every millisecond; this thread polls
+      // at its own pace instead and sleeps in between, woken by the machine's thread.
+      while (SDL_PollEvent(&event)) Handle(event);
+      std::unique_lock<std::mutex> lock(pollMutex);
+      pollChanged.wait_for(lock, std::chrono::milliseconds(std::min(timeout, kStickPollMs)), [&] { return pollWake; });
+      pollWake = false;
+      lock.unlock();
+      while (SDL_PollEvent(&event)) Handle(event);
+    } else if (SDL_WaitEventTimeout(&event, timeout)) {
       Handle(event);
       while (SDL_PollEvent(&event)) Handle(event);
     }
