@@ -106,8 +106,15 @@ void FillRect(int16_t minx, int16_t maxx, int16_t miny, int16_t maxy) {
   const ClipRect r = Intersect(ClipRect{minx, maxx, miny, maxy}, PageClip());
   if (r.minx > r.maxx || r.miny > r.maxy) return;
   const int page = ActivePage();
-  for (int y = r.miny; y <= r.maxy; ++y)
-    for (int x = r.minx; x <= r.maxx; ++x) Pixel(page, x, y) = video.colour;
+  // Plane by plane, each row's bytes of that plane are one run: the play area's clear every
+  // frame is 4 x 187 short fills instead of 60,000 single pixels.
+  for (int p = 0; p < 4; ++p) {
+    const int first = r.minx + ((p - r.minx) & 3), last = r.maxx - ((r.maxx - p) & 3);
+    if (first > last) continue;
+    const size_t count = size_t((last >> 2) - (first >> 2) + 1);
+    uint8_t* plane = VgaPlane(p) + VgaPageStart(page) + (first >> 2);
+    for (int y = r.miny; y <= r.maxy; ++y) std::memset(plane + y * kRowBytes, video.colour, count);
+  }
   platform::internal::MarkPageWritten(page);
 }
 
