@@ -1,5 +1,6 @@
-// What the fuzzers found in the data library, kept as regression tests; and the promises the
-// fuzzers check, pinned on the inputs that came closest to breaking them.
+// The image display's off-page promise at the extremes fuzz_image drives: image widths that would
+// wrap rows (0, 1, 320, 400, 32,768, 65,535), cursors at the page's corners and at the ends of
+// the 16-bit range, pages 0 and 3 (the last, with the spare plane bytes after it).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,9 +16,8 @@
 
 namespace {
 
-// A pixel-run image drawn near the page's corners with an image width that would wrap the
-// rows: nothing outside the active page changes (no other page, not the spare plane bytes).
-TEST(ImageFindings, PixelRunsNeverLeaveTheActivePage) {
+// Nothing outside the active page changes: no other page, not the spare plane bytes.
+TEST(ImageEdges, PixelRunsNeverLeaveTheActivePage) {
   struct Case {
     uint8_t type;
     uint16_t width;
