@@ -23,10 +23,12 @@ TEST(ImageEdges, PixelRunsNeverLeaveTheActivePage) {
     uint16_t width;
     int16_t x, y;
     int page;
+    bool draws;  // whether any of its pixels lands on the page
   };
   const Case cases[] = {
-      {2, 0xFFFF, 300, 199, 3}, {2, 400, -100, 0, 3}, {3, 320, 319, 199, 0},
-      {2, 1, 319, 5, 3},        {3, 0x8000, -32768, 32767, 3}, {2, 0, 10, 10, 3},
+      {2, 0xFFFF, 300, 199, 3, true}, {2, 400, -100, 0, 3, true},
+      {3, 320, 319, 199, 0, true},    {2, 1, 319, 5, 3, true},
+      {3, 0x8000, -32768, 32767, 3, false}, {2, 0, 10, 10, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " width " << c.width << " at (" << c.x
@@ -50,6 +52,10 @@ TEST(ImageEdges, PixelRunsNeverLeaveTheActivePage) {
       MoveTo(c.x, c.y);
       EXPECT_EQ(LibShowImage("runs", 0, handle), 0);
       uint32_t start = VgaPageStart(c.page);
+      bool changed = false;
+      for (int p = 0; p < 4; ++p)
+        changed |= std::memcmp(VgaPlane(p) + start, before[p].data() + start, kPageBytes) != 0;
+      EXPECT_EQ(changed, c.draws);
       for (int p = 0; p < 4; ++p) {
         for (uint32_t i = 0; i < 65536; ++i) {
           if (i >= start && i < start + kPageBytes) continue;
