@@ -19,8 +19,8 @@
 #include "platform/vga.h"
 #include "tests/support/fixtures.h"
 
-#if defined(BLORP_BENCH_SDL_CONVERT)
-#include "sdl/sdl_host.h"
+#if defined(BLORP_BENCH_WINDOW_PALETTE)
+#include "sdl/screenshot.h"
 #endif
 
 namespace {
@@ -118,7 +118,7 @@ void Produces(benchmark::State& state, int64_t bytes) {
 // ---- The reference: memcpy of the same number of bytes ----
 
 void BM_Memcpy(benchmark::State& state, int64_t bytes) {
-  static std::vector<uint8_t> from(256 * 1024, 0x5A), to(256 * 1024);
+  static std::vector<uint8_t> from(4 << 20, 0x5A), to(4 << 20);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), size_t(bytes));
     benchmark::DoNotOptimize(to.data());
@@ -242,15 +242,21 @@ void BM_GetPixelRow(benchmark::State& state, int64_t bytes) {
 
 // ---- The present: the shown page and colour table to the window's 32-bit pixels ----
 
-// Our own reference conversion, used when the window host has no function of its own: each
-// 6-bit level scaled to 8 bits by round(c * 255 / 63), one table lookup per pixel.
-void ConvertReference(const uint8_t* pixels, const uint8_t* dac, uint32_t* out) {
-  std::array<uint32_t, 256> table;
-  for (int i = 0; i < 256; ++i) {
-    auto level = [&](int c) { return uint32_t((dac[3 * i + c] & 63) * 255 + 31) / 63; };
-    table[i] = 0xFF000000u | level(0) << 16 | level(1) << 8 | level(2);
-  }
-  for (int i = 0; i < 64000; ++i) out[i] = table[pixels[i]];
+// The window host turns the colour table into 8-bit levels with its own Palette8 and then
+// looks every pixel up in a 256-entry table as it fills its texture; that loop is inside its
+// window thread, so the same loop stands here. Without the window host the 8-bit levels are
+// our own round(c * 255 / 63).
+void ConvertToWindow(const uint8_t* pixels, const uint8_t* dac, uint32_t* out) {
+#if defined(BLORP_BENCH_WINDOW_PALETTE)
+  std::array<uint8_t, 768> rgb = sdlhost::Palette8(dac);
+#else
+  std::array<uint8_t, 768> rgb;
+  for (int i = 0; i < 768; ++i) rgb[i] = uint8_t(((dac[i] & 63) * 255 + 31) / 63);
+#endif
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i)
+    colours[i] = 0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+  for (int i = 0; i < 64000; ++i) out[i] = colours[pixels[i]];
 }
 
 void BM_Present(benchmark::State& state, int64_t bytes) {
@@ -259,20 +265,52 @@ void BM_Present(benchmark::State& state, int64_t bytes) {
   static std::vector<uint32_t> window(64000);
   for (auto _ : state) {
     platform::ComposeVisualPage(page.data());
-#if defined(BLORP_BENCH_SDL_CONVERT)
-    BLORP_BENCH_SDL_CONVERT(page.data(), VgaDac(), window.data());
-#else
-    ConvertReference(page.data(), VgaDac(), window.data());
-#endif
+    ConvertToWindow(page.data(), VgaDac(), window.data());
     benchmark::DoNotOptimize(window.data());
     benchmark::ClobberMemory();
   }
   Produces(state, bytes);
-#if defined(BLORP_BENCH_SDL_CONVERT)
-  state.SetLabel("ComposeVisualPage + window host conversion");
+#if defined(BLORP_BENCH_WINDOW_PALETTE)
+  state.SetLabel("ComposeVisualPage + Palette8 + lookup loop");
 #else
-  state.SetLabel("ComposeVisualPage + reference palette lookup");
+  state.SetLabel("ComposeVisualPage + own palette + lookup loop");
 #endif
+}
+
+// What the window's picture costs when scaled by the processor: the shipped window is 960 x 720,
+// 3 x 3.6 of the page, filled by nearest neighbour. This is our own straightforward scaler (each
+// page row converted once to a scaled row, repeated rows copied), a floor for a software path,
+// not the window host's code, which leaves the scaling to SDL's renderer.
+void BM_WindowScale(benchmark::State& state, int64_t bytes) {
+  Machine();
+  constexpr int kWidth = 960, kHeight = 720;
+  static std::vector<uint8_t> page(64000);
+  static std::vector<uint32_t> window(size_t(kWidth) * kHeight);
+  for (auto _ : state) {
+    platform::ComposeVisualPage(page.data());
+    const uint8_t* dac = VgaDac();
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+      auto level = [&](int c) { return uint32_t((dac[3 * i + c] & 63) * 255 + 31) / 63; };
+      colours[i] = 0xFF000000u | level(0) << 16 | level(1) << 8 | level(2);
+    }
+    int lastSource = -1;
+    for (int y = 0; y < kHeight; ++y) {
+      uint32_t* out = window.data() + size_t(y) * kWidth;
+      int source = y * 200 / kHeight;
+      if (source == lastSource) {
+        std::memcpy(out, out - kWidth, kWidth * sizeof(uint32_t));
+        continue;
+      }
+      lastSource = source;
+      const uint8_t* in = page.data() + source * 320;
+      for (int x = 0; x < 320; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = colours[in[x]];
+    }
+    benchmark::DoNotOptimize(window.data());
+    benchmark::ClobberMemory();
+  }
+  Produces(state, bytes);
+  state.SetLabel("own nearest-neighbour scaler, a floor");
 }
 
 void BM_ComposeVisualPage(benchmark::State& state, int64_t bytes) {
@@ -315,6 +353,7 @@ int main(int argc, char** argv) {
       {"GetPixel/row_320", BM_GetPixelRow, 320},
       {"ComposeVisualPage", BM_ComposeVisualPage, 64000},
       {"Present", BM_Present, 64000 * 4},
+      {"WindowScale/960x720", BM_WindowScale, 960 * 720 * 4},
   };
   for (const Row& row : rows) {
     benchmark::RegisterBenchmark(row.name, row.run, row.bytes);

@@ -20,7 +20,7 @@
 #include "game/game.h"
 #include "platform/host.h"
 #include "platform/machine.h"
-#include BLORP_BENCH_SDL_HEADER
+#include "sdl/sdl_host.h"
 
 namespace {
 
@@ -69,21 +69,25 @@ enum class Phase { kStart, kIdle, kFire, kLeave };
 // Forwards everything to the window host and notes the times.
 class Recorder : public platform::Host {
  public:
-  Recorder(platform::Host& inner, std::string report, int idleFrames, double fireSeconds)
-      : inner_(inner), report_(std::move(report)), idleFrames_(idleFrames), fireSeconds_(fireSeconds) {
-    started_ = Monotonic();
-    const char* launch = std::getenv("BLORP_LAUNCH_NS");
-    if (launch) launchToMain_ = Clock(CLOCK_REALTIME) - std::strtoll(launch, nullptr, 10);
-  }
+  Recorder(platform::Host& inner, std::string report, int idleFrames, double fireSeconds, int64_t started,
+           int64_t launchToMain)
+      : inner_(inner),
+        report_(std::move(report)),
+        idleFrames_(idleFrames),
+        fireSeconds_(fireSeconds),
+        started_(started),
+        launchToMain_(launchToMain),
+        hostReady_(Monotonic()) {}
 
   bool DisplayAvailable() override { return inner_.DisplayAvailable(); }
 
   bool SetDisplay(bool open) override {
-    if (open && displayOpened_ == 0) {
-      displayOpened_ = Monotonic();
-      sleptBeforeDisplay_ = slept_;
-    }
-    return inner_.SetDisplay(open);
+    if (!open || displayOpened_ != 0) return inner_.SetDisplay(open);
+    displayOpened_ = Monotonic();
+    sleptBeforeDisplay_ = slept_;
+    bool opened = inner_.SetDisplay(open);
+    displayReady_ = Monotonic();
+    return opened;
   }
 
   void Present(const uint8_t* pixels, const uint8_t* dac) override {
@@ -92,6 +96,7 @@ class Recorder : public platform::Host {
     int64_t returned = Monotonic();
     frames_.push_back({called, returned, HasBeam(pixels), HasAnything(pixels), TopRows(pixels)});
     Advance(frames_.back());
+    armed_ = true;
   }
 
   platform::Cycles Now() override { return inner_.Now(); }
@@ -100,13 +105,19 @@ class Recorder : public platform::Host {
     int64_t from = Monotonic();
     inner_.SleepUntil(until);
     slept_ += Monotonic() - from;
+    // How late the host woke, in the idle phase, where nothing else wakes it early.
+    platform::Cycles now = inner_.Now();
+    if (phase_ == Phase::kIdle && now >= until) late_.push_back(double(now - until) * 1e3 / double(platform::kTimerHz));
   }
 
   void Pump() override {
     inner_.Pump();
-    // Firing: an Up arrow waits at every look, so every frame fires; the game's own flushes
-    // drop the rest.
-    if (phase_ == Phase::kFire) platform::PushKeystroke(0x48, 0);
+    // Firing: one Up arrow after every present, so that every frame finds one; more would
+    // refill the buffer while the game empties it.
+    if (phase_ == Phase::kFire && armed_) {
+      armed_ = false;
+      platform::PushKeystroke(0x48, 0);
+    }
     if (phase_ == Phase::kLeave && !quitAsked_) {
       quitAsked_ = true;
       platform::RequestQuit();
@@ -125,6 +136,7 @@ class Recorder : public platform::Host {
     if (phase_ != Phase::kLeave) Mark(Phase::kLeave);
     Write(code);
     inner_.Exit(code);
+    std::exit(code);  // the window host's Exit does not return; this only tells the compiler
   }
 
  private:
@@ -186,7 +198,10 @@ class Recorder : public platform::Host {
   double fireSeconds_;
   Phase phase_ = Phase::kStart;
   bool quitAsked_ = false;
-  int64_t started_ = 0, launchToMain_ = -1, displayOpened_ = 0, firstFrame_ = 0;
+  bool armed_ = false;
+  int64_t started_, launchToMain_, hostReady_;
+  int64_t displayOpened_ = 0, displayReady_ = 0, firstFrame_ = 0;
+  std::vector<double> late_;  // milliseconds
   int64_t slept_ = 0, sleptBeforeDisplay_ = 0;
   std::vector<Frame> frames_;
   std::vector<Tone> tones_;
@@ -229,7 +244,9 @@ void Recorder::Write(int code) const {
   // measurement spent waiting for the clock.
   std::fprintf(f, "  \"launch_to_main_ms\": %.3f,\n", launchToMain_ < 0 ? -1.0 : Ms(launchToMain_));
   std::fprintf(f, "  \"main_to_first_frame_ms\": %.3f,\n", firstFrame_ ? Ms(firstFrame_ - started_) : -1.0);
+  std::fprintf(f, "  \"main_to_host_ready_ms\": %.3f,\n", Ms(hostReady_ - started_));
   std::fprintf(f, "  \"main_to_display_open_ms\": %.3f,\n", displayOpened_ ? Ms(displayOpened_ - started_) : -1.0);
+  std::fprintf(f, "  \"window_open_ms\": %.3f,\n", displayReady_ ? Ms(displayReady_ - displayOpened_) : -1.0);
   std::fprintf(f, "  \"speed_measurement_ms\": %.3f,\n", Ms(sleptBeforeDisplay_));
 
   // Phases: [idle start, fire start, leave].
@@ -252,12 +269,17 @@ void Recorder::Write(int code) const {
   std::vector<double> idle;
   for (size_t i = first; i + 1 < last; ++i) idle.push_back(Ms(frames_[i + 1].called - frames_[i].called));
   Put(f, "idle_period_ms", Summarise(idle));
+  Put(f, "idle_wake_late_ms", Summarise(late_));
+  std::vector<double> idleCall;
+  for (size_t i = first; i < last; ++i) idleCall.push_back(Ms(frames_[i].returned - frames_[i].called));
+  Put(f, "idle_present_call_ms", Summarise(idleCall));
   std::fprintf(f, "  \"idle_seconds\": %.3f,\n  \"idle_cpu_percent\": %.4f,\n", seconds(0), cpu(0));
 
   // Firing: how long each beam stays up (its present to the next), and for the shots that
   // hit, how long the hit marker stays up in all.
   phaseFrames(1, first, last);
   std::vector<double> beam, beamHit, marker;
+  std::vector<std::pair<int64_t, bool>> beamAt;  // each beam's present, and whether it hit
   size_t shots = 0, hits = 0;
   const uint32_t kFirstFallingTone = uint32_t((1193182 + 2800) / 5600);
   auto toneBetween = [&](int64_t from, int64_t to) {
@@ -271,7 +293,9 @@ void Recorder::Write(int code) const {
     double up = Ms(frames_[i + 1].returned - frames_[i].returned);
     beam.push_back(up);
     // On a hit the falling tones follow the present that erased the beam.
-    if (!toneBetween(frames_[i + 1].called, frames_[i + 2].called)) continue;
+    bool hit = toneBetween(frames_[i + 1].called, frames_[i + 2].called);
+    beamAt.push_back({frames_[i].called, hit});
+    if (!hit) continue;
     ++hits;
     beamHit.push_back(up);
     // The marker is gone with the first present whose target rows differ from those of the
@@ -283,6 +307,13 @@ void Recorder::Write(int code) const {
       }
   }
   std::fprintf(f, "  \"shots\": %zu,\n  \"hits\": %zu,\n", shots, hits);
+  std::fprintf(f, "  \"fire_from_ns\": %lld,\n  \"fire_to_ns\": %lld,\n",
+               static_cast<long long>(marks_.size() > 1 ? marks_[1].time : 0),
+               static_cast<long long>(marks_.size() > 2 ? marks_[2].time : 0));
+  std::fprintf(f, "  \"beam_presents_ns\": [");
+  for (size_t i = 0; i < beamAt.size(); ++i)
+    std::fprintf(f, "%s[%lld, %d]", i ? ", " : "", static_cast<long long>(beamAt[i].first), beamAt[i].second ? 1 : 0);
+  std::fprintf(f, "],\n");
   Put(f, "beam_on_screen_ms", Summarise(beam));
   Put(f, "hit_beam_on_screen_ms", Summarise(beamHit));
   Put(f, "hit_marker_on_screen_ms", Summarise(marker));
@@ -303,11 +334,14 @@ void Recorder::Write(int code) const {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int64_t started = Monotonic();
+  const char* launch = std::getenv("BLORP_LAUNCH_NS");
+  int64_t launchToMain = launch ? Clock(CLOCK_REALTIME) - std::strtoll(launch, nullptr, 10) : -1;
   std::string report = argc > 1 ? argv[1] : "play.json";
   int idleFrames = argc > 2 ? std::atoi(argv[2]) : 60;
   double fireSeconds = argc > 3 ? std::atof(argv[3]) : 30.0;
-  BLORP_BENCH_SDL_CLASS window;
-  Recorder recorder(window, report, idleFrames, fireSeconds);
+  static sdlhost::SdlHost window;
+  Recorder recorder(window, report, idleFrames, fireSeconds, started, launchToMain);
   platform::Attach(&recorder);
   BlorpMain();
 }
