@@ -175,7 +175,7 @@ class Maker {
     return Bytes(original_.begin() + long(e.header), original_.begin() + long(e.data + e.length));
   }
 
-  void Entries_() {
+  void MissingAndDoubled() {
     for (size_t i = 0; i < entries_.size(); ++i) {
       const EntryAt& e = entries_[i];
       Add(e.name + " missing", Without(i));
@@ -354,7 +354,8 @@ class Maker {
   std::set<size_t> cuts_;
 };
 
-std::string Escape(const std::string& s) {
+// A field of the child's report: tabs and line ends would split it.
+std::string OneLine(const std::string& s) {
   std::string out;
   for (char c : s) out += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
   return out;
@@ -380,7 +381,7 @@ std::vector<DamagedCopy> MakeDamagedCopies(const std::vector<uint8_t>& original,
   m.HeaderFlips();
   m.Lengths();
   m.Types();
-  m.Entries_();
+  m.MissingAndDoubled();
   m.Pcx();
   m.Fonts();
   m.Random(atLeast, seed);
@@ -409,8 +410,8 @@ namespace {
     GameEnding e = RunShortGame(pass == 1, gameSeconds);
     std::string fault = FaultIn(e);
     if (!fault.empty() && pass == 1) fault = "with the stick: " + fault;
-    record += std::to_string(e.exitCode) + "\t" + Escape(fault) + "\t" + Escape(FirstLine(e.output)) + "\t" +
-              Escape(LastLine(e.output)) + "\n";
+    record += std::to_string(e.exitCode) + "\t" + OneLine(fault) + "\t" + OneLine(FirstLine(e.output)) + "\t" +
+              OneLine(LastLine(e.output)) + "\n";
   }
   if (write(out, record.data(), record.size()) != ssize_t(record.size())) _exit(98);
   close(out);
