@@ -4,6 +4,7 @@
 // process is told to stop (SIGTERM or SIGINT).
 //
 // Usage: blorp_screen_watch XVFB_SCREEN_FILE Y X0 WIDTH OUT
+//        blorp_screen_watch --now      prints the monotonic clock, to mark times on the same clock
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -32,6 +33,10 @@ int64_t Monotonic() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--now") == 0) {
+    std::printf("%lld\n", static_cast<long long>(Monotonic()));
+    return 0;
+  }
   if (argc != 6) {
     std::fprintf(stderr, "usage: %s XVFB_SCREEN_FILE Y X0 WIDTH OUT\n", argv[0]);
     return 2;
