@@ -28,6 +28,7 @@
 #include "sdl/clock.h"
 #include "sdl/geometry.h"
 #include "sdl/keymap.h"
+#include "sdl/scaler.h"
 #include "sdl/screenshot.h"
 #include "sdl/synth.h"
 
@@ -45,6 +46,7 @@ constexpr double kAudioResyncSeconds = 0.05;  // beyond this the sound clock jum
 constexpr double kAudioSlewSeconds = 0.0003;  // otherwise it is pulled back at most this much a buffer
 constexpr uint64_t kMaxFinishNanos = 300000;  // the most a wait yields instead of sleeping
 constexpr int kAudioDrainMs = 300;          // at the end, the last tone is heard out for at most this
+constexpr double kAudioRestSeconds = 0.5;   // silent this long after a fade-out, the device is paused
 
 volatile std::sig_atomic_t g_stopSignal = 0;
 
@@ -91,7 +93,8 @@ struct SdlHost::State {
   // ---- Shared between the machine and the window thread, under `mutex` ----
   std::mutex mutex;
   std::condition_variable changed;  // the machine waits on it: started, command done, frame taken, input
-  bool started = false;
+  bool started = false;             // video is up or known missing: the host may be used
+  bool stickKnown = false;          // joystick 1 is open or known missing
   bool videoUp = false, displayReal = false;
   Command command = Command::kNone;
   bool commandDone = false, commandResult = false;
@@ -117,15 +120,24 @@ struct SdlHost::State {
 
   // ---- Sound, under `audioMutex` (the callback runs on SDL's audio thread) ----
   std::mutex audioMutex;
-  std::unique_ptr<SpeakerSynth> synth;
+  // Made at once, so that tones asked for while the device opens are kept; dropped when
+  // there is no device.
+  std::unique_ptr<SpeakerSynth> synth = std::make_unique<SpeakerSynth>(kSampleRate);
   double audioCursor = 0;           // timer cycle the next buffer's first sample stands for
   bool audioCursorSet = false;
-  SDL_AudioDeviceID audio = 0;
+  SDL_AudioDeviceID audio = 0;      // written by the window thread
+  // Paused, SDL calls no callback: the window thread pauses the device once the synth has been
+  // quiet for kAudioRestSeconds and resumes it as soon as a change waits.
+  bool audioPaused = false;
+  bool quietSeen = false;           // the last callback found the synth quiet ...
+  platform::Cycles quietSince = 0;  // ... and the first of them in a row ran at this time
 
   // ---- The window thread's own ----
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  int textureAskedWidth = 0, textureAskedHeight = 0;  // the size asked for last; the scaler has the size made
+  PictureScaler scaler;
   std::array<uint8_t, kPicture> shownPixels{};
   std::array<uint8_t, 768> shownDac{};
   bool haveFrame = false, needRedraw = false;
@@ -139,6 +151,9 @@ struct SdlHost::State {
   // ---- Window thread ----
   void Run();
   void StartUp();
+  void StartDevices();
+  void RestAudio();
+  bool FitTexture(int width, int height);
   void TearDown();
   void Handle(const SDL_Event& event);
   bool OpenWindow();
@@ -180,6 +195,12 @@ void SdlHost::State::StartUp() {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The picture is scaled here, so the renderer only copies it. SDL's processor renderer on a
+  // plain window surface does that for a fraction of what a GL context costs where GL runs on
+  // the processor too (its worker threads, some 90 MB of driver, 80 ms to start). The user's
+  // own SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still choose.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_Init(SDL_INIT_EVENTS);
   // Before SDL's video: SDL keeps the handler it found and puts it back to close its display
   // connections, where an error about the lost window may still be waiting.
@@ -195,30 +216,6 @@ void SdlHost::State::StartUp() {
     real = SDL_GetNumVideoDisplays() > 0 && (!fallback || (asked && *asked));
     SDL_StopTextInput();
   }
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0) {
-    if (SDL_NumJoysticks() > 0) OpenStick(0);
-  }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec want{}, have{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = kAudioSamples;
-    want.callback = &State::AudioCallback;
-    want.userdata = this;
-    {
-      std::lock_guard<std::mutex> lock(audioMutex);
-      synth = std::make_unique<SpeakerSynth>(kSampleRate);
-    }
-    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio != 0) {
-      SDL_PauseAudioDevice(audio, 0);
-    } else {
-      // No device: the game runs silent with its timing unchanged.
-      std::lock_guard<std::mutex> lock(audioMutex);
-      synth.reset();
-    }
-  }
   uint32_t wake = SDL_RegisterEvents(1);
   std::lock_guard<std::mutex> lock(mutex);
   videoUp = video;
@@ -228,9 +225,62 @@ void SdlHost::State::StartUp() {
   changed.notify_all();
 }
 
+// While the machine goes on with its start (the speed measurement alone waits a tick or two),
+// before the window is asked for.
+void SdlHost::State::StartDevices() {
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0) {
+    if (SDL_NumJoysticks() > 0) OpenStick(0);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stickKnown = true;
+    changed.notify_all();
+  }
+  SDL_AudioDeviceID device = 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = kAudioSamples;
+    want.callback = &State::AudioCallback;
+    want.userdata = this;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
+  std::lock_guard<std::mutex> lock(audioMutex);
+  audio = device;
+  audioPaused = true;  // as SDL opens it: RestAudio starts it once a tone waits
+  // No device: the game runs silent with its timing unchanged.
+  if (device == 0) synth.reset();
+}
+
+void SdlHost::State::RestAudio() {
+  int pause = -1;
+  {
+    std::lock_guard<std::mutex> lock(audioMutex);
+    if (audio == 0 || !synth) return;
+    if (audioPaused && !synth->Quiet()) {
+      audioPaused = false;
+      audioCursorSet = false;  // the sound clock starts afresh from the machine's
+      quietSeen = false;
+      pause = 0;
+    } else if (!audioPaused && synth->Quiet() && quietSeen &&
+               double(Now() - quietSince) >= kAudioRestSeconds * platform::kTimerHz) {
+      // Silent and faded out: SDL stops calling back. Its device thread still writes silence.
+      audioPaused = true;
+      pause = 1;
+    }
+  }
+  // Not under audioMutex: SDL holds its device lock around the callback, which takes that.
+  if (pause >= 0) SDL_PauseAudioDevice(audio, pause);
+}
+
 void SdlHost::State::TearDown() {
   if (audio != 0) SDL_CloseAudioDevice(audio);  // the callback has run for the last time
-  audio = 0;
+  {
+    std::lock_guard<std::mutex> lock(audioMutex);
+    audio = 0;
+  }
   CloseWindow();
   CloseStick();
   SDL_Quit();
@@ -238,6 +288,8 @@ void SdlHost::State::TearDown() {
 
 void SdlHost::State::Run() {
   StartUp();
+  StartDevices();
+  RestAudio();
   for (;;) {
     int timeout = kIdleWaitMs;
     {
@@ -263,6 +315,7 @@ void SdlHost::State::Run() {
       Handle(event);
       while (SDL_PollEvent(&event)) Handle(event);
     }
+    RestAudio();
     if (g_stopSignal || (window && g_windowGone)) {
       std::lock_guard<std::mutex> lock(mutex);
       if (!quitRequested) {
@@ -409,11 +462,17 @@ bool SdlHost::State::OpenWindow() {
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) return false;
   SDL_SetWindowMinimumSize(window, 320, 240);
-  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+  // The processor's renderer is asked for no vsync, which it could only imitate by sleeping
+  // after every present: the host keeps each frame up for a refresh already.
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  bool software = driver && SDL_strcasecmp(driver, "software") == 0;
+  renderer = SDL_CreateRenderer(window, -1, software ? 0 : SDL_RENDERER_PRESENTVSYNC);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer) texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
-  if (!texture) {
+  int width = 0, height = 0;
+  if (renderer) SDL_GetRendererOutputSize(renderer, &width, &height);
+  Placement place = FitPicture(width, height);
+  if (!renderer || !FitTexture(place.width, place.height)) {
     CloseWindow();
     return false;
   }
@@ -430,11 +489,37 @@ bool SdlHost::State::OpenWindow() {
   return true;
 }
 
+// The texture is the picture's size on the output: the scaler fills it and the renderer copies
+// it 1:1. When the renderer cannot make one that large it is the picture's own size, and the
+// renderer scales it (nearest neighbour, by the hint).
+bool SdlHost::State::FitTexture(int width, int height) {
+  if (width <= 0 || height <= 0) return texture != nullptr;  // an empty output: nothing to fit
+  if (texture && width == textureAskedWidth && height == textureAskedHeight) return true;
+  if (texture) SDL_DestroyTexture(texture);
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  textureAskedWidth = width;
+  textureAskedHeight = height;
+  if (!texture) {
+    width = PictureScaler::kSourceWidth;
+    height = PictureScaler::kSourceHeight;
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  }
+  if (!texture) {
+    textureAskedWidth = textureAskedHeight = 0;
+    return false;
+  }
+  // Copied as it is, without blending: a plain row copy in the processor's renderer.
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  scaler.SetSize(width, height);
+  return true;
+}
+
 void SdlHost::State::CloseWindow() {
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
   texture = nullptr;
+  textureAskedWidth = textureAskedHeight = 0;
   renderer = nullptr;
   window = nullptr;
   haveFrame = false;
@@ -472,6 +557,10 @@ void SdlHost::State::Draw() {
     needRedraw = true;
     return;
   }
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer, &width, &height);
+  Placement place = FitPicture(width, height);
+  if (!FitTexture(place.width, place.height)) return;
   std::array<uint8_t, 768> rgb = Palette8(shownDac.data());
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i)
@@ -479,18 +568,18 @@ void SdlHost::State::Draw() {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-    for (int y = 0; y < 200; ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-      const uint8_t* src = shownPixels.data() + y * 320;
-      for (int x = 0; x < 320; ++x) row[x] = colours[src[x]];
-    }
+    scaler.Scale(shownPixels.data(), colours, pixels, pitch);
     SDL_UnlockTexture(texture);
   }
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(renderer, &width, &height);
-  Placement place = FitPicture(width, height);
+  // Black bars around the picture; the picture covers the rest, so nothing is filled twice.
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
+  int right = place.x + place.width, bottom = place.y + place.height;
+  const SDL_Rect bars[] = {{0, 0, width, place.y},
+                           {0, bottom, width, height - bottom},
+                           {0, place.y, place.x, place.height},
+                           {right, place.y, width - right, place.height}};
+  for (const SDL_Rect& bar : bars)
+    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer, &bar);
   SDL_Rect target{place.x, place.y, place.width, place.height};
   SDL_RenderCopy(renderer, texture, nullptr, &target);
   SDL_RenderPresent(renderer);
@@ -524,6 +613,12 @@ void SdlHost::State::AudioCallback(void* user, Uint8* stream, int length) {
   }
   state->synth->Render(out, count, state->audioCursor);
   state->audioCursor += double(count) * state->synth->CyclesPerSample();
+  if (!state->synth->Quiet()) {
+    state->quietSeen = false;
+  } else if (!state->quietSeen) {
+    state->quietSeen = true;
+    state->quietSince = state->Now();
+  }
 }
 
 // ---- The host, on the machine's thread ----
@@ -571,6 +666,11 @@ void SdlHost::Stop() {
 }
 
 void SdlHost::NoteStopSignal() { g_stopSignal = 1; }
+
+bool SdlHost::SoundResting() {
+  std::lock_guard<std::mutex> lock(state_->audioMutex);
+  return state_->audio != 0 && state_->audioPaused;
+}
 
 bool SdlHost::DisplayAvailable() {
   std::lock_guard<std::mutex> lock(state_->mutex);
@@ -638,7 +738,9 @@ void SdlHost::Pump() {
   bool quit = false, stickChanged = false;
   Stick stick;
   {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    // Joystick 1 is known from the first Pump: the window thread opens it just after the start.
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->changed.wait(lock, [&] { return state_->stickKnown; });
     keys.swap(state_->keys);
     if (g_stopSignal) state_->quitRequested = true;
     quit = state_->quitRequested && !state_->quitDelivered;
@@ -654,8 +756,16 @@ void SdlHost::Pump() {
 
 void SdlHost::Speaker(uint32_t divisor) {
   platform::Cycles now = state_->Now();
-  std::lock_guard<std::mutex> lock(state_->audioMutex);
-  if (state_->synth) state_->synth->Change(now, divisor);
+  bool resume;
+  {
+    std::lock_guard<std::mutex> lock(state_->audioMutex);
+    if (!state_->synth) return;
+    state_->synth->Change(now, divisor);
+    resume = divisor != 0 && state_->audioPaused;
+  }
+  // The window thread resumes a resting device at once; the tone is heard after the same
+  // delay as any other, as the callback then comes within one buffer.
+  if (resume) state_->Wake();
 }
 
 uint32_t SdlHost::TimeOfDay() { return LocalTimeOfDayTicks(); }

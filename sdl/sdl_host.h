@@ -12,8 +12,9 @@ namespace sdlhost {
 
 class SdlHost final : public platform::Host {
  public:
-  // Starts the window thread and returns once SDL's video, joystick and audio are up (or
-  // known to be missing): joystick 1 is then known to the first Pump().
+  // Starts the window thread and returns once SDL's video is up (or known to be missing). The
+  // joystick and the sound device start on that thread meanwhile; the first Pump() waits until
+  // joystick 1 is known.
   SdlHost();
   ~SdlHost() override;  // as Exit, without ending the process
   SdlHost(const SdlHost&) = delete;
@@ -22,6 +23,11 @@ class SdlHost final : public platform::Host {
   // ---- Signals ----
   // Async-signal-safe, for SIGINT and SIGTERM handlers: the next Pump() asks the machine to quit.
   static void NoteStopSignal();
+
+  // ---- Sound ----
+  // The sound device rests (paused, SDL asks for no samples) once the speaker has been silent,
+  // its last tone faded out, for half a second; a tone wakes it at once. False with no device.
+  bool SoundResting();
 
   // ---- Host ----
   bool DisplayAvailable() override;  // a real display: not SDL's offscreen or dummy fallback

@@ -1,13 +1,21 @@
 // The SDL host without a window: display detection, joystick 1 through SDL's virtual
-// joysticks (present at start, unplugged and plugged back), and the clock.
+// joysticks (present at start, unplugged and plugged back), the clock, and the sound device
+// resting between tones.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/kit.h"
 #include "platform/machine.h"
@@ -90,6 +98,69 @@ TEST(Host, SleepsUntilItsTimeAndTheClockGoesOn) {
   }
   EXPECT_GT(host.Now(), start);
   EXPECT_LT(host.TimeOfDay(), platform::kTicksPerDay);
+}
+
+// SDL's disk driver records what the device plays, silence while paused included.
+TEST(Host, SoundRestsBetweenTonesAndWakesForEachWithoutAClick) {
+  NoDisplay();
+  char path[] = "/tmp/blorp-host-audio-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", path, 1);
+  constexpr int kTones = 3;
+  std::vector<double> wakeMs;
+  {
+    sdlhost::SdlHost host;
+    for (int tone = 0; tone < kTones; ++tone) {
+      // Silent from the start, then half a second after each tone's fade-out.
+      ASSERT_TRUE(Eventually([&] { return host.SoundResting(); })) << "tone " << tone;
+      auto asked = std::chrono::steady_clock::now();
+      host.Speaker(184);  // 6485 Hz
+      while (host.SoundResting() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(1))
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      wakeMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+      ASSERT_FALSE(host.SoundResting()) << "tone " << tone;
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      EXPECT_FALSE(host.SoundResting()) << "tone " << tone << " is still sounding";
+      host.Speaker(0);
+    }
+  }
+  unsetenv("SDL_DISKAUDIOFILE");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+  // Woken by the tone itself, not by the window thread's own rounds every 50 ms: the sound
+  // then comes after the usual 8 ms delay and at most one 5 ms buffer.
+  std::sort(wakeMs.begin(), wakeMs.end());
+  EXPECT_LE(wakeMs[kTones / 2], 10.0) << "median wake-up of the device after a tone starts, ms";
+
+  std::vector<float> s;
+  if (FILE* f = std::fopen(path, "rb")) {
+    float buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, sizeof(float), 4096, f)) > 0) s.insert(s.end(), buffer, buffer + n);
+    std::fclose(f);
+  }
+  std::remove(path);
+  // Each tone is one run of sound between exact silences, ramped in and out: no step at
+  // either end, where a pause or a resume would cut it.
+  int runs = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == 0) ++i;
+    if (i == s.size()) break;
+    size_t start = i, end = i, quiet = 0;
+    for (; i < s.size() && quiet < 480; ++i) {  // 10 ms of silence ends a run
+      if (s[i] != 0) end = i, quiet = 0;
+      else ++quiet;
+    }
+    ++runs;
+    EXPECT_LT(std::abs(s[start]), 0.02f) << "run " << runs << " starts with a click";
+    EXPECT_LT(std::abs(s[end]), 0.02f) << "run " << runs << " ends with a click";
+    EXPECT_GT(end - start, size_t(48000 * 0.04)) << "run " << runs << " is too short for a 60 ms tone";
+  }
+  EXPECT_EQ(runs, kTones);
 }
 
 }  // namespace
