@@ -246,6 +246,8 @@ void SdlHost::State::StartDevices() {
     want.callback = &State::AudioCallback;
     want.userdata = this;
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    // Without a device SDL's sound would still watch for cards in a thread of its own.
+    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   std::lock_guard<std::mutex> lock(audioMutex);
   audio = device;
