@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -48,7 +47,10 @@ constexpr uint64_t kMaxFinishNanos = 300000;  // the most a wait yields instead 
 constexpr int kAudioDrainMs = 300;          // at the end, the last tone is heard out for at most this
 constexpr double kAudioRestSeconds = 0.5;   // silent this long after a fade-out, the device is paused
 
-volatile std::sig_atomic_t g_stopSignal = 0;
+// Set by the signal handler, read by both threads: a lock-free atomic is safe in a handler and,
+// unlike a volatile flag, between threads.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // A window destroyed by another client (xdotool windowclose) is a close, not a fault: Xlib's
 // default handler would end the program at the next call on it.
