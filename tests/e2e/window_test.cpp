@@ -27,6 +27,7 @@
 #include "platform/headless.h"
 #include "tests/e2e/x11_client.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/png_read.h"
 
 extern char** environ;
 
@@ -180,33 +181,16 @@ struct Png {
   std::vector<uint8_t> rgb;  // the palette, 256 x 3
 };
 
+// A screenshot as the game writes it: 320 x 200, indexed, with all 256 colours.
 Png ReadPng(const fs::path& path) {
   Png image;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return image;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(file);
-    image.ok = false;
+  fixtures::PngImage read = fixtures::ReadPng(path.string());
+  if (!read.ok || read.width != 320 || read.height != 200 || read.colourType != PNG_COLOR_TYPE_PALETTE ||
+      read.palette.size() != 256)
     return image;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_colorp colours = nullptr;
-  int count = 0;
-  if (png_get_image_width(png, info) == 320 && png_get_image_height(png, info) == 200 &&
-      png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &colours, &count) &&
-      count == 256) {
-    for (int i = 0; i < 256; ++i) image.rgb.insert(image.rgb.end(), {colours[i].red, colours[i].green, colours[i].blue});
-    image.indices.resize(64000);
-    for (int y = 0; y < 200; ++y) png_read_row(png, image.indices.data() + y * 320, nullptr);
-    png_read_end(png, nullptr);
-    image.ok = true;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  fclose(file);
+  for (const png_color& c : read.palette) image.rgb.insert(image.rgb.end(), {c.red, c.green, c.blue});
+  image.indices = std::move(read.indices);
+  image.ok = true;
   return image;
 }
 

@@ -9,44 +9,12 @@
 
 #include "sdl/screenshot.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/png_read.h"
 
 namespace {
 
-struct Image {
-  bool ok = false;
-  int width = 0, height = 0, colourType = -1, depth = 0;
-  std::vector<uint8_t> indices;
-  std::vector<png_color> palette;
-};
-
-Image ReadPng(const std::string& path) {
-  Image image;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return image;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(file);
-    image.ok = false;
-    return image;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  image.width = int(png_get_image_width(png, info));
-  image.height = int(png_get_image_height(png, info));
-  image.colourType = png_get_color_type(png, info);
-  image.depth = png_get_bit_depth(png, info);
-  png_colorp colours = nullptr;
-  int count = 0;
-  if (png_get_PLTE(png, info, &colours, &count)) image.palette.assign(colours, colours + count);
-  image.indices.resize(size_t(image.width) * image.height);
-  for (int y = 0; y < image.height; ++y) png_read_row(png, image.indices.data() + y * image.width, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  fclose(file);
-  image.ok = true;
-  return image;
-}
+using fixtures::ReadPng;
+using Image = fixtures::PngImage;
 
 TEST(Screenshot, SixBitLevelsRoundToEightBits) {
   for (int c = 0; c < 64; ++c) EXPECT_EQ(sdlhost::DacTo8(uint8_t(c)), int(std::lround(c * 255.0 / 63))) << c;
