@@ -230,6 +230,9 @@ inline uint32_t KeyboardGameSeed(uint32_t timeOfDay) {
 inline constexpr int16_t kStartColumn = kCannonStartX + kBeamOffsetX;  // 155
 
 inline bool Covers(Target t, int column) { return column >= t.x + 1 && column <= t.x + 30; }
+// What a planned shot wants of the frame's two targets and the beam column.
+inline bool HitsFirst(Target a, Target, int column) { return Covers(a, column); }
+inline bool MissesBoth(Target a, Target b, int column) { return !Covers(a, column) && !Covers(b, column); }
 
 // A shot planned from the predicted targets: the beam column reachable by Right and Left
 // keys (155 + 10 k), the frame it is fired in.

@@ -119,8 +119,7 @@ TEST(Golden, KeyboardGameFrames) {
     auto targets = PredictTargets(RandomSeed(), 400);
     ShotPlan hit = FindShot(targets, 3, kStartColumn,
                             [](Target a, Target b, int c) { return Covers(a, c) && !Covers(b, c); });
-    ShotPlan miss = FindShot(targets, hit.frame + 1, hit.column,
-                             [](Target a, Target b, int c) { return !Covers(a, c) && !Covers(b, c); });
+    ShotPlan miss = FindShot(targets, hit.frame + 1, hit.column, MissesBoth);
     Game game;
     game.libraryBytes = source.library;
     game.options.timeOfDay = kGoldenTimeOfDay;

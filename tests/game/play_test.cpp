@@ -154,9 +154,8 @@ TEST(Shots, BeamShowsForOneCopyAndTheCountsWithTheNextFrame) {
 
 TEST(Shots, ScoreLineAfterEachShot) {
   auto targets = KeyboardTargets();
-  ShotPlan hit = FindShot(targets, 0, kStartColumn, [](Target a, Target, int c) { return Covers(a, c); });
-  ShotPlan miss = FindShot(targets, hit.frame + 1, hit.column,
-                           [](Target a, Target b, int c) { return !Covers(a, c) && !Covers(b, c); });
+  ShotPlan hit = FindShot(targets, 0, kStartColumn, HitsFirst);
+  ShotPlan miss = FindShot(targets, hit.frame + 1, hit.column, MissesBoth);
   Game game;
   Schedule(game, 0, kStartColumn, hit);
   Schedule(game, hit.frame + 1, hit.column, miss);
@@ -242,9 +241,8 @@ TEST(Shots, BeamRoutineScansOnlyItsColumnsOnThePage) {
 // ---- Tones and pacing ----
 TEST(Tones, MissHitAndLeavingSoundTheirSequences) {
   auto targets = KeyboardTargets();
-  ShotPlan hit = FindShot(targets, 0, kStartColumn, [](Target a, Target, int c) { return Covers(a, c); });
-  ShotPlan miss = FindShot(targets, hit.frame + 1, hit.column,
-                           [](Target a, Target b, int c) { return !Covers(a, c) && !Covers(b, c); });
+  ShotPlan hit = FindShot(targets, 0, kStartColumn, HitsFirst);
+  ShotPlan miss = FindShot(targets, hit.frame + 1, hit.column, MissesBoth);
   Game game;
   Schedule(game, 0, kStartColumn, hit);
   Schedule(game, hit.frame + 1, hit.column, miss);
@@ -267,9 +265,8 @@ TEST(Tones, MissHitAndLeavingSoundTheirSequences) {
 
 TEST(Pacing, IdleFramesWaitThreeTicksWorthShotsNoneHitsSevenMore) {
   auto targets = KeyboardTargets();
-  ShotPlan hit = FindShot(targets, 4, kStartColumn, [](Target a, Target, int c) { return Covers(a, c); });
-  ShotPlan miss = FindShot(targets, hit.frame + 2, hit.column,
-                           [](Target a, Target b, int c) { return !Covers(a, c) && !Covers(b, c); });
+  ShotPlan hit = FindShot(targets, 4, kStartColumn, HitsFirst);
+  ShotPlan miss = FindShot(targets, hit.frame + 2, hit.column, MissesBoth);
   Game game;
   Schedule(game, 4, kStartColumn, hit);
   Schedule(game, hit.frame + 2, hit.column, miss);
@@ -293,7 +290,7 @@ TEST(Pacing, IdleFramesWaitThreeTicksWorthShotsNoneHitsSevenMore) {
 
 TEST(Pacing, KeysDuringTheFallingTonesAreDropped) {
   auto targets = KeyboardTargets();
-  ShotPlan hit = FindShot(targets, 0, kStartColumn, [](Target a, Target, int c) { return Covers(a, c); });
+  ShotPlan hit = FindShot(targets, 0, kStartColumn, HitsFirst);
   Game probe;
   Schedule(probe, 0, kStartColumn, hit);
   probe.input[hit.frame + 3].keys = {kEscape};
