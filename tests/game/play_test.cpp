@@ -10,6 +10,19 @@ constexpr Cycles kHitDelay = 7 * platform::kDelayUnitsPerTick * kUnit;
 
 uint32_t Divisor(int hz) { return uint32_t(std::lround(1193182.0 / hz)); }
 
+// Schedules a keyboard game whose first shot hits the first target and whose next shot misses both.
+struct HitThenMiss {
+  ShotPlan hit, miss;
+};
+HitThenMiss PlanHitThenMiss(Game& game) {
+  auto targets = KeyboardTargets();
+  ShotPlan hit = FindShot(targets, 0, kStartColumn, HitsFirst);
+  ShotPlan miss = FindShot(targets, hit.frame + 1, hit.column, MissesBoth);
+  Schedule(game, 0, kStartColumn, hit);
+  Schedule(game, hit.frame + 1, hit.column, miss);
+  return {hit, miss};
+}
+
 // ---- Controls ----
 struct ControlCase {
   const char* name;
@@ -153,12 +166,8 @@ TEST(Shots, BeamShowsForOneCopyAndTheCountsWithTheNextFrame) {
 }
 
 TEST(Shots, ScoreLineAfterEachShot) {
-  auto targets = KeyboardTargets();
-  ShotPlan hit = FindShot(targets, 0, kStartColumn, HitsFirst);
-  ShotPlan miss = FindShot(targets, hit.frame + 1, hit.column, MissesBoth);
   Game game;
-  Schedule(game, 0, kStartColumn, hit);
-  Schedule(game, hit.frame + 1, hit.column, miss);
+  auto [hit, miss] = PlanHitThenMiss(game);
   game.input[miss.frame + 2].keys = {kEscape};
   game.Run();
   std::vector<uint8_t> afterHit = ExpectedScoreRows(std::vector<uint8_t>(64000, 0), 1, 1);
@@ -240,12 +249,8 @@ TEST(Shots, BeamRoutineScansOnlyItsColumnsOnThePage) {
 
 // ---- Tones and pacing ----
 TEST(Tones, MissHitAndLeavingSoundTheirSequences) {
-  auto targets = KeyboardTargets();
-  ShotPlan hit = FindShot(targets, 0, kStartColumn, HitsFirst);
-  ShotPlan miss = FindShot(targets, hit.frame + 1, hit.column, MissesBoth);
   Game game;
-  Schedule(game, 0, kStartColumn, hit);
-  Schedule(game, hit.frame + 1, hit.column, miss);
+  auto [hit, miss] = PlanHitThenMiss(game);
   game.input[miss.frame + 1].keys = {kEscape};
   game.Run();
   std::vector<uint32_t> want = {Divisor(6500)};
