@@ -24,9 +24,7 @@ bool InClip(int x, int y, const ClipRect& c) {
 }
 
 // The byte of pixel (x, y), on the page, in its plane.
-uint8_t& Pixel(int page, int x, int y) {
-  return VgaPlane(x & 3)[VgaPageStart(page) + y * kRowBytes + (x >> 2)];
-}
+uint8_t& Pixel(int page, int x, int y) { return VgaPlane(x & 3)[VgaPixelOffset(page, x, y)]; }
 
 // The order of the dissolve: group 0, then a maximal 14-bit Galois LFSR (period 16,383),
 // leaving out the values past the page. Every group comes once, the same order every run.
