@@ -6,7 +6,6 @@
 #include "game/play.h"
 #include "game/sprites.h"
 #include "game/startup.h"
-#include "library/library.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
 #include "platform/machine.h"
