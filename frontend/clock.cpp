@@ -1,12 +1,12 @@
 // Host time: monotonic and wall clocks in timer cycles.
-#include "sdl/clock.h"
+#include "frontend/clock.h"
 
 #include <cerrno>
 #include <ctime>
 
 #include "platform/machine.h"
 
-namespace sdlhost {
+namespace frontend {
 namespace {
 constexpr uint64_t kNanosPerSecond = 1000000000;
 }
@@ -52,4 +52,4 @@ void SleepUntilNanos(uint64_t monotonicNanos) {
   }
 }
 
-}  // namespace sdlhost
+}  // namespace frontend

@@ -1,10 +1,10 @@
 // Nearest-neighbour scaling with the colour lookup folded in.
-#include "sdl/scaler.h"
+#include "frontend/scaler.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace sdlhost {
+namespace frontend {
 namespace {
 
 // Source index under the centre of destination index `i` of `count`: floor((i + 1/2) x
@@ -48,4 +48,4 @@ void PictureScaler::Scale(const uint8_t* indices, const uint32_t colours[256], v
   }
 }
 
-}  // namespace sdlhost
+}  // namespace frontend

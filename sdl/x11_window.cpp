@@ -1,0 +1,43 @@
+// X errors about the host's own window, lost to another client.
+#include "sdl/x11_window.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+
+namespace sdlhost {
+namespace {
+
+// Written by the window thread and Xlib's error handler (which runs on it), read by any.
+std::atomic<bool> g_windowGone{false};
+std::atomic<unsigned long> g_xWindow{0};
+XErrorHandler g_previousXHandler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  if (g_windowGone) return 0;  // every later call on the lost window fails the same way
+  if (error->resourceid != 0 && error->resourceid == g_xWindow &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    g_windowGone = true;
+    return 0;
+  }
+  return g_previousXHandler ? g_previousXHandler(display, error) : 0;
+}
+
+}  // namespace
+
+void InstallXErrorHandler() { g_previousXHandler = XSetErrorHandler(OnXError); }
+
+void WatchXWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  g_xWindow = info.info.x11.window;
+  g_windowGone = false;
+}
+
+void ForgetXWindow() { g_xWindow = 0; }
+
+bool XWindowGone() { return g_windowGone; }
+
+}  // namespace sdlhost
