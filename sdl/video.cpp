@@ -76,7 +76,10 @@ bool Video::FitTexture(int width, int height) {
 void Video::Close() {
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
+  if (window_) {
+    BeforeDestroy(window_);
+    SDL_DestroyWindow(window_);
+  }
   texture_ = nullptr;
   textureAskedWidth_ = textureAskedHeight_ = 0;
   renderer_ = nullptr;

@@ -38,6 +38,22 @@ void WatchXWindow(SDL_Window* window) {
 
 void ForgetXWindow() { g_xWindow = 0; }
 
+void BeforeDestroy(SDL_Window* window) {
+  if (!g_windowGone) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  if (info.info.x11.window != g_xWindow) return;
+  // Whether SDL asks the server first reads the lost window's attributes, which fail, so it
+  // may or may not wait; when it does not, SDL drops the event as one for a window it lost.
+  XEvent event{};
+  event.type = UnmapNotify;
+  event.xunmap.display = info.info.x11.display;
+  event.xunmap.event = info.info.x11.window;
+  event.xunmap.window = info.info.x11.window;
+  XPutBackEvent(info.info.x11.display, &event);
+}
+
 bool XWindowGone() { return g_windowGone; }
 
 }  // namespace sdlhost

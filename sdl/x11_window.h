@@ -12,6 +12,10 @@ namespace sdlhost {
 void InstallXErrorHandler();
 void WatchXWindow(SDL_Window* window);  // after the renderer: a GL renderer may remake it
 void ForgetXWindow();                   // the window was closed by the host itself
+// Just before SDL_DestroyWindow on a window that may be lost: SDL hides a window it believes
+// shown and waits for the server's word that it is unmapped, which never comes for a window
+// already destroyed; a lost window gets that word from us.
+void BeforeDestroy(SDL_Window* window);
 
 // ---- Asking (any thread) ----
 bool XWindowGone();  // the watched window was destroyed under us
