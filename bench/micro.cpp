@@ -20,7 +20,7 @@
 #include "tests/support/fixtures.h"
 
 #if defined(BLORP_BENCH_WINDOW_PALETTE)
-#include "sdl/screenshot.h"
+#include "frontend/screenshot.h"
 #endif
 
 namespace {
@@ -248,7 +248,7 @@ void BM_GetPixelRow(benchmark::State& state, int64_t bytes) {
 // our own round(c * 255 / 63).
 void ConvertToWindow(const uint8_t* pixels, const uint8_t* dac, uint32_t* out) {
 #if defined(BLORP_BENCH_WINDOW_PALETTE)
-  std::array<uint8_t, 768> rgb = sdlhost::Palette8(dac);
+  std::array<uint8_t, 768> rgb = frontend::Palette8(dac);
 #else
   std::array<uint8_t, 768> rgb;
   for (int i = 0; i < 768; ++i) rgb[i] = uint8_t(((dac[i] & 63) * 255 + 31) / 63);

@@ -1,6 +1,35 @@
 // The host: the only way the emulated machine touches the world.
 // A host supplies time, a display, input, a speaker, standard output and the process exit;
 // the machine asks, the host never calls in except to deliver input from Pump().
+//
+// ---- Adding a host ----
+// The smallest complete host is the headless one (platform/headless.h): read it first. A new
+// host derives from Host, fills in the ten calls below, and starts the game with
+//     platform::Attach(&host);  // power-on reset; calls TimeOfDay() once
+//     BlorpMain();              // never returns: the game ends through Exit()
+// The pieces every host needs but the machine does not (the speaker as a band-limited sound,
+// scaling and colours, screenshots, the PC key table, frame pacing, host time in cycles) are
+// in frontend/, which includes no window system; the SDL host (sdl/) shows them in use.
+//
+// Who calls, and when. Every call comes from the game's own thread, the one that called
+// Attach, and only while the game runs; none comes from two threads at once.
+// - Now(): at every clock read, thousands of times a second. Cheap, never blocks.
+// - SleepUntil(): at every wait the game's timing makes (frames, tones, delays). Blocks until
+//   the time, or less when input arrives; returning early is fine, returning late stretches
+//   the game's timing, so a host ends its sleep a little early and yields the rest.
+// - Pump(): at every wait and input read. Must not block for long; it is the one place where
+//   a host calls into the machine: PushKeystroke, SetStick and RequestQuit (machine.h).
+// - Present(): whenever the shown picture changes. The host copies the frame (the buffers
+//   are the machine's again on return). It may block while the frame before has not had its
+//   refresh, no longer: frontend/handover.h holds that policy.
+// - SetDisplay(), DisplayAvailable(): at mode changes, a few times a run; SetDisplay may block
+//   while a window opens or closes.
+// - Speaker(): at every tone start and stop; must not block on the sound device.
+// - WriteOutput(): for each line the game prints. Exit(): once, at the end.
+// A host with threads of its own (a window or sound thread) keeps them away from the machine:
+// it hands frames and speaker changes over, gathers input for the next Pump(), and wakes its
+// threads without waiting on them. A host without threads (a browser main loop) does its
+// window work inside Pump(), SleepUntil() and Present().
 #pragma once
 
 #include <cstddef>

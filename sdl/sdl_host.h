@@ -1,7 +1,8 @@
 // The SDL2 host: a real window, keyboard, joystick 1, the speaker through SDL audio, and the
 // monotonic clock. All of SDL lives on one window thread that the host starts; the machine's
 // thread only hands over frames and picks up input, so presenting a frame never waits on the
-// display except when the frame before it has not yet had its refresh.
+// display except when the frame before it has not yet had its refresh. These are the Host
+// calls, made on the machine's thread; the window thread's pieces each have their own file.
 #pragma once
 
 #include <memory>
@@ -33,11 +34,11 @@ class SdlHost final : public platform::Host {
   bool DisplayAvailable() override;  // a real display: not SDL's offscreen or dummy fallback
   bool SetDisplay(bool open) override;  // the "BLORP" window, 960 x 720, resizable
   void Present(const uint8_t* pixels, const uint8_t* dac) override;
-  platform::Cycles Now() override;   // timer cycles since the host started
+  platform::Cycles Now() override;      // timer cycles since the host started
   void SleepUntil(platform::Cycles until) override;  // wakes early for new input
   void Pump() override;
   void Speaker(uint32_t divisor) override;
-  uint32_t TimeOfDay() override;     // local time
+  uint32_t TimeOfDay() override;        // local time
   void WriteOutput(const char* bytes, size_t count) override;  // write errors are ignored
   [[noreturn]] void Exit(int code) override;  // window closed, audio silent, then exit(code)
 

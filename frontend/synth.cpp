@@ -1,12 +1,12 @@
 // Band-limited square wave for the speaker.
-#include "sdl/synth.h"
+#include "frontend/synth.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/machine.h"
 
-namespace sdlhost {
+namespace frontend {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 }
@@ -65,4 +65,4 @@ float SpeakerSynth::Next() {
   return float(kVolume * envelope_ * (4 / kPi) * sum);
 }
 
-}  // namespace sdlhost
+}  // namespace frontend

@@ -1,18 +1,20 @@
 // Nearest-neighbour scaling with the colour lookup folded in.
-#include "sdl/scaler.h"
+#include "frontend/scaler.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace sdlhost {
+namespace frontend {
 namespace {
 
 // Source index under the centre of destination index `i` of `count`: floor((i + 1/2) x
 // source / count), in integers.
 std::vector<uint16_t> Table(int count, int source) {
   std::vector<uint16_t> table(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i)
-    table[size_t(i)] = uint16_t(std::min<int64_t>((int64_t(2 * i + 1) * source) / (2 * int64_t(count)), source - 1));
+  for (int i = 0; i < count; ++i) {
+    int64_t centre = (int64_t(2 * i + 1) * source) / (2 * int64_t(count));
+    table[size_t(i)] = uint16_t(std::min<int64_t>(centre, source - 1));
+  }
   return table;
 }
 
@@ -29,7 +31,8 @@ void PictureScaler::SetSize(int width, int height) {
   line_.assign(size_t(width), 0);
 }
 
-void PictureScaler::Scale(const uint8_t* indices, const uint32_t colours[256], void* out, int pitch) {
+void PictureScaler::Scale(const uint8_t* indices, const uint32_t colours[256], void* out,
+                          int pitch) {
   // Destination rows that share a source row come together: the row is scaled once and
   // copied to the others, so the work beyond a copy of the destination is one lookup per
   // source pixel and one per destination column of each source row.
@@ -48,4 +51,4 @@ void PictureScaler::Scale(const uint8_t* indices, const uint32_t colours[256], v
   }
 }
 
-}  // namespace sdlhost
+}  // namespace frontend

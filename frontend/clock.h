@@ -6,7 +6,7 @@
 
 #include "platform/host.h"
 
-namespace sdlhost {
+namespace frontend {
 
 // ---- Conversions (exact: split into whole seconds and the rest, no 128-bit arithmetic) ----
 platform::Cycles NanosToCycles(uint64_t nanos);   // floor(nanos x 1,193,182 / 10^9)
@@ -22,4 +22,4 @@ uint32_t LocalTimeOfDayTicks();                    // the same for the local tim
 // ---- Precise sleeping ----
 void SleepUntilNanos(uint64_t monotonicNanos);     // clock_nanosleep to an absolute time
 
-}  // namespace sdlhost
+}  // namespace frontend

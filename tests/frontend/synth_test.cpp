@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sdl/synth.h"
+#include "frontend/synth.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ double Db(double ratio) { return 20 * std::log10(ratio); }
 
 // A steady second of the tone for `divisor`, after its start ramp.
 std::vector<float> Steady(uint32_t divisor) {
-  sdlhost::SpeakerSynth synth(kRate);
+  frontend::SpeakerSynth synth(kRate);
   synth.Change(0, divisor);
   std::vector<float> skip(kRate / 10), out(kRate);
   synth.Render(skip.data(), skip.size(), 0);
@@ -77,7 +77,7 @@ TEST(Synth, PitchFollowsTheDivisor) {
 }
 
 TEST(Synth, ChangesTakeEffectAtTheirSample) {
-  sdlhost::SpeakerSynth synth(kRate);
+  frontend::SpeakerSynth synth(kRate);
   double cps = synth.CyclesPerSample();
   // On at sample 1000, off at sample 5800 (0.1 s later), rendered in uneven buffers.
   synth.Change(platform::Cycles(1000 * cps) + 1, 184);
@@ -96,11 +96,11 @@ TEST(Synth, ChangesTakeEffectAtTheirSample) {
   EXPECT_EQ(first, 1001);  // sample 1000 starts the ramp at phase 0, so it is silent itself
   // The tone fades within the ramp after its end.
   EXPECT_GE(last, 5800);
-  EXPECT_LE(last, 5800 + int(sdlhost::SpeakerSynth::kRampSeconds * kRate) + 1);
+  EXPECT_LE(last, 5800 + int(frontend::SpeakerSynth::kRampSeconds * kRate) + 1);
 }
 
 TEST(Synth, StartAndEndDoNotClick) {
-  sdlhost::SpeakerSynth synth(kRate);
+  frontend::SpeakerSynth synth(kRate);
   double cps = synth.CyclesPerSample();
   synth.Change(platform::Cycles(100 * cps), 5424);  // the 220 Hz leaving tone, steep edges
   synth.Change(platform::Cycles(2100 * cps), 0);
@@ -108,7 +108,7 @@ TEST(Synth, StartAndEndDoNotClick) {
   synth.Render(s.data(), s.size(), 0);
   for (int i = 0; i < 100; ++i) ASSERT_EQ(s[i], 0.0f) << i;
   // Within the first and last ten samples of sound the level stays far below full.
-  double level = sdlhost::SpeakerSynth::kVolume;
+  double level = frontend::SpeakerSynth::kVolume;
   for (int i = 100; i < 111; ++i) EXPECT_LT(std::abs(s[i]), 0.2 * level) << i;
   int last = 0;
   for (int i = 0; i < int(s.size()); ++i)
@@ -121,7 +121,7 @@ TEST(Synth, StartAndEndDoNotClick) {
 }
 
 TEST(Synth, SilenceIsZero) {
-  sdlhost::SpeakerSynth synth(kRate);
+  frontend::SpeakerSynth synth(kRate);
   synth.Change(0, 0);
   std::vector<float> s(1000, 1.0f);
   synth.Render(s.data(), s.size(), 0);

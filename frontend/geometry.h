@@ -2,7 +2,7 @@
 // 1.2 times taller than wide), whole-number scales on both axes when the window allows, centred.
 #pragma once
 
-namespace sdlhost {
+namespace frontend {
 
 struct Placement {
   int x = 0, y = 0;           // upper-left corner, output pixels
@@ -15,4 +15,4 @@ struct Placement {
 // when it covers at least 75% of the largest exact 4:3 area; otherwise that exact 4:3 area.
 Placement FitPicture(int width, int height);
 
-}  // namespace sdlhost
+}  // namespace frontend

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "sdl/screenshot.h"
+#include "frontend/screenshot.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/png_read.h"
 
@@ -17,12 +17,12 @@ using fixtures::ReadPng;
 using Image = fixtures::PngImage;
 
 TEST(Screenshot, SixBitLevelsRoundToEightBits) {
-  for (int c = 0; c < 64; ++c) EXPECT_EQ(sdlhost::DacTo8(uint8_t(c)), int(std::lround(c * 255.0 / 63))) << c;
+  for (int c = 0; c < 64; ++c) EXPECT_EQ(frontend::DacTo8(uint8_t(c)), int(std::lround(c * 255.0 / 63))) << c;
   // Where the shift-and-or shortcut is one off, the rounded value is kept.
-  EXPECT_EQ(sdlhost::DacTo8(1), 4);
-  EXPECT_EQ(sdlhost::DacTo8(21), 85);
-  EXPECT_EQ(sdlhost::DacTo8(42), 170);
-  EXPECT_EQ(sdlhost::DacTo8(63), 255);
+  EXPECT_EQ(frontend::DacTo8(1), 4);
+  EXPECT_EQ(frontend::DacTo8(21), 85);
+  EXPECT_EQ(frontend::DacTo8(42), 170);
+  EXPECT_EQ(frontend::DacTo8(63), 255);
 }
 
 TEST(Screenshot, IndexedPngKeepsEveryIndexAndColour) {
@@ -32,7 +32,7 @@ TEST(Screenshot, IndexedPngKeepsEveryIndexAndColour) {
   for (int i = 0; i < 768; ++i) dac[i] = uint8_t((i * 5) % 64);
   fixtures::TempDir dir;
   std::string path = (dir.path() / "shot.png").string();
-  ASSERT_TRUE(sdlhost::WriteIndexedPng(path, pixels.data(), dac.data()));
+  ASSERT_TRUE(frontend::WriteIndexedPng(path, pixels.data(), dac.data()));
   Image image = ReadPng(path);
   ASSERT_TRUE(image.ok);
   EXPECT_EQ(image.width, 320);
@@ -42,9 +42,9 @@ TEST(Screenshot, IndexedPngKeepsEveryIndexAndColour) {
   EXPECT_EQ(image.indices, pixels);
   ASSERT_EQ(image.palette.size(), 256u);
   for (int i = 0; i < 256; ++i) {
-    EXPECT_EQ(image.palette[i].red, sdlhost::DacTo8(dac[3 * i])) << i;
-    EXPECT_EQ(image.palette[i].green, sdlhost::DacTo8(dac[3 * i + 1])) << i;
-    EXPECT_EQ(image.palette[i].blue, sdlhost::DacTo8(dac[3 * i + 2])) << i;
+    EXPECT_EQ(image.palette[i].red, frontend::DacTo8(dac[3 * i])) << i;
+    EXPECT_EQ(image.palette[i].green, frontend::DacTo8(dac[3 * i + 1])) << i;
+    EXPECT_EQ(image.palette[i].blue, frontend::DacTo8(dac[3 * i + 2])) << i;
   }
 }
 
@@ -53,12 +53,12 @@ TEST(Screenshot, TakesTheFirstFreeNumberAndOverwritesNothing) {
   std::array<uint8_t, 768> dac{};
   fixtures::TempDir dir;
   std::string folder = dir.path().string();
-  EXPECT_EQ(sdlhost::SaveScreenshot(folder, pixels.data(), dac.data()), folder + "/blorp0001.png");
+  EXPECT_EQ(frontend::SaveScreenshot(folder, pixels.data(), dac.data()), folder + "/blorp0001.png");
   dir.Write("blorp0002.png", {'k', 'e', 'e', 'p'});
-  EXPECT_EQ(sdlhost::SaveScreenshot(folder, pixels.data(), dac.data()), folder + "/blorp0003.png");
+  EXPECT_EQ(frontend::SaveScreenshot(folder, pixels.data(), dac.data()), folder + "/blorp0003.png");
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "blorp0002.png"), 4u);
   std::filesystem::remove(dir.path() / "blorp0001.png");
-  EXPECT_EQ(sdlhost::SaveScreenshot(folder, pixels.data(), dac.data()), folder + "/blorp0001.png");
+  EXPECT_EQ(frontend::SaveScreenshot(folder, pixels.data(), dac.data()), folder + "/blorp0001.png");
   Image image = ReadPng(folder + "/blorp0003.png");
   ASSERT_TRUE(image.ok);
   EXPECT_EQ(image.indices, pixels);
@@ -67,8 +67,8 @@ TEST(Screenshot, TakesTheFirstFreeNumberAndOverwritesNothing) {
 TEST(Screenshot, UnwritableFolderFailsQuietly) {
   std::vector<uint8_t> pixels(64000, 0);
   std::array<uint8_t, 768> dac{};
-  EXPECT_EQ(sdlhost::SaveScreenshot("/nonexistent-folder-for-blorp", pixels.data(), dac.data()), "");
-  EXPECT_FALSE(sdlhost::WriteIndexedPng("/nonexistent-folder-for-blorp/x.png", pixels.data(), dac.data()));
+  EXPECT_EQ(frontend::SaveScreenshot("/nonexistent-folder-for-blorp", pixels.data(), dac.data()), "");
+  EXPECT_FALSE(frontend::WriteIndexedPng("/nonexistent-folder-for-blorp/x.png", pixels.data(), dac.data()));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace sdlhost {
+namespace frontend {
 
 class PictureScaler {
  public:
@@ -32,4 +32,4 @@ class PictureScaler {
   std::vector<uint32_t> line_;     // one destination row, copied to each row with its source row
 };
 
-}  // namespace sdlhost
+}  // namespace frontend

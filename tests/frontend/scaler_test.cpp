@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "sdl/scaler.h"
+#include "frontend/scaler.h"
 
 namespace {
 
-using sdlhost::PictureScaler;
+using frontend::PictureScaler;
 
 constexpr uint32_t kUntouched = 0xDEADBEEF;
 

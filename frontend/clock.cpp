@@ -1,12 +1,12 @@
 // Host time: monotonic and wall clocks in timer cycles.
-#include "sdl/clock.h"
+#include "frontend/clock.h"
 
 #include <cerrno>
 #include <ctime>
 
 #include "platform/machine.h"
 
-namespace sdlhost {
+namespace frontend {
 namespace {
 constexpr uint64_t kNanosPerSecond = 1000000000;
 }
@@ -19,7 +19,8 @@ platform::Cycles NanosToCycles(uint64_t nanos) {
 
 uint64_t CyclesToNanos(platform::Cycles cycles) {
   uint64_t seconds = cycles / platform::kTimerHz, rest = cycles % platform::kTimerHz;
-  return seconds * kNanosPerSecond + (rest * kNanosPerSecond + platform::kTimerHz - 1) / platform::kTimerHz;
+  return seconds * kNanosPerSecond +
+         (rest * kNanosPerSecond + platform::kTimerHz - 1) / platform::kTimerHz;
 }
 
 uint64_t MonotonicNanos() {
@@ -40,7 +41,8 @@ uint32_t LocalTimeOfDayTicks() {
   time_t now = ts.tv_sec;
   tm local{};
   localtime_r(&now, &local);
-  uint64_t seconds = uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
+  uint64_t seconds =
+      uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
   return TicksSinceMidnight(seconds * kNanosPerSecond + uint64_t(ts.tv_nsec));
 }
 
@@ -52,4 +54,4 @@ void SleepUntilNanos(uint64_t monotonicNanos) {
   }
 }
 
-}  // namespace sdlhost
+}  // namespace frontend

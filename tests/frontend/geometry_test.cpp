@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "sdl/geometry.h"
+#include "frontend/geometry.h"
 
 namespace {
 
-using sdlhost::FitPicture;
-using sdlhost::Placement;
+using frontend::FitPicture;
+using frontend::Placement;
 
 struct Case {
   int width, height;

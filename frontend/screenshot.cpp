@@ -1,5 +1,5 @@
 // Indexed PNG screenshots through libpng.
-#include "sdl/screenshot.h"
+#include "frontend/screenshot.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace sdlhost {
+namespace frontend {
 namespace {
 constexpr int kWidth = 320, kHeight = 200;
 
@@ -83,4 +83,4 @@ std::string SaveScreenshot(const std::string& folder, const uint8_t* pixels, con
   return std::string();
 }
 
-}  // namespace sdlhost
+}  // namespace frontend

@@ -10,7 +10,7 @@
 
 #include "platform/host.h"
 
-namespace sdlhost {
+namespace frontend {
 
 class SpeakerSynth {
  public:
@@ -54,4 +54,4 @@ class SpeakerSynth {
   double envelope_ = 0;      // 0..1
 };
 
-}  // namespace sdlhost
+}  // namespace frontend

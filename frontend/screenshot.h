@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sdlhost {
+namespace frontend {
 
 // ---- Colours ----
 uint8_t DacTo8(uint8_t level);  // round(level x 255 / 63), level 0..63 (higher bits ignored)
@@ -21,4 +21,4 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
 // without overwriting anything. Returns the path written, empty on failure (or 9999 taken).
 std::string SaveScreenshot(const std::string& folder, const uint8_t* pixels, const uint8_t* dac);
 
-}  // namespace sdlhost
+}  // namespace frontend

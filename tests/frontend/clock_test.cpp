@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "sdl/clock.h"
+#include "frontend/clock.h"
 
 namespace {
 
-using sdlhost::CyclesToNanos;
-using sdlhost::NanosToCycles;
+using frontend::CyclesToNanos;
+using frontend::NanosToCycles;
 
 TEST(Clock, WholeSecondsAreExactTimerCycles) {
   EXPECT_EQ(NanosToCycles(0), 0u);
@@ -47,13 +47,13 @@ TEST(Clock, TicksSinceMidnight) {
       {86399999999999ull, 1573039},         // the last instant of the day
       {86400500000000ull, 1573039},         // a leap second does not reach the wrap
   };
-  for (const Case& c : cases) EXPECT_EQ(sdlhost::TicksSinceMidnight(c.nanos), c.ticks) << c.nanos;
+  for (const Case& c : cases) EXPECT_EQ(frontend::TicksSinceMidnight(c.nanos), c.ticks) << c.nanos;
 }
 
 TEST(Clock, MonotonicDoesNotGoBack) {
-  uint64_t a = sdlhost::MonotonicNanos();
-  sdlhost::SleepUntilNanos(a + 2000000);
-  uint64_t b = sdlhost::MonotonicNanos();
+  uint64_t a = frontend::MonotonicNanos();
+  frontend::SleepUntilNanos(a + 2000000);
+  uint64_t b = frontend::MonotonicNanos();
   EXPECT_GE(b, a + 2000000);
 }
 

@@ -1,10 +1,10 @@
 // Picture placement: 4:3, sharp when it can be, centred on black.
-#include "sdl/geometry.h"
+#include "frontend/geometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace sdlhost {
+namespace frontend {
 namespace {
 constexpr int kPictureWidth = 320, kPictureHeight = 200;
 constexpr double kShape = 4.0 / 3.0;          // the original screen's width to height
@@ -43,4 +43,4 @@ Placement FitPicture(int width, int height) {
   return Centred(width, height, fitW, fitH);
 }
 
-}  // namespace sdlhost
+}  // namespace frontend

@@ -1,0 +1,35 @@
+// Input on the window thread: SDL's events turned into what the machine reads (keystrokes,
+// the stick, a request to quit) or into the window's own doings (redraw, fullscreen,
+// screenshot); closing the window, SIGINT and SIGTERM all ask the game to quit.
+#pragma once
+
+#include <SDL.h>
+
+#include "sdl/joystick.h"
+#include "sdl/shared.h"
+#include "sdl/video.h"
+
+namespace sdlhost {
+
+// ---- Stop signals ----
+void NoteStopSignal();  // async-signal-safe, for the handlers; both threads then see it
+bool StopSignalled();
+
+class Input {
+ public:
+  Input(Shared& shared, Video& video, Joystick& joystick)
+      : shared_(shared), video_(video), joystick_(joystick) {}
+
+  // ---- The window thread ----
+  void Handle(const SDL_Event& event);  // one event from SDL's queue
+  void CheckStop();  // a stop signal, or the window destroyed by another client: quit
+
+ private:
+  void Key(const SDL_KeyboardEvent& key);
+
+  Shared& shared_;
+  Video& video_;
+  Joystick& joystick_;
+};
+
+}  // namespace sdlhost

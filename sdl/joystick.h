@@ -1,0 +1,32 @@
+// Joystick 1 on the window thread: the first stick or game controller plugged in, opened and
+// closed as it comes and goes, read into the shared stick reading the game port shows.
+#pragma once
+
+#include <SDL.h>
+
+#include "sdl/shared.h"
+
+namespace sdlhost {
+
+class Joystick {
+ public:
+  explicit Joystick(Shared& shared) : shared_(shared) {}
+
+  // ---- Life (the window thread) ----
+  void Start();  // SDL's joystick and controller support, and the stick present now, if any
+  void Close();  // lets go of the stick; the machine sees it unplugged
+
+  // ---- Events ----
+  void Handle(const SDL_Event& event);  // devices added or removed, axes and buttons
+
+ private:
+  void Open(int deviceIndex);
+  void Read();  // publishes the reading when it changed
+
+  Shared& shared_;
+  SDL_GameController* pad_ = nullptr;
+  SDL_Joystick* joystick_ = nullptr;
+  SDL_JoystickID joystickId_ = -1;
+};
+
+}  // namespace sdlhost

@@ -1,0 +1,31 @@
+// What the SDL host's threads share: waking the window thread, and quitting as input.
+#include "sdl/shared.h"
+
+#include "sdl/x11_window.h"
+
+namespace sdlhost {
+
+void Shared::RequestQuit() {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (quitRequested) return;
+  quitRequested = true;
+  NoteInput();
+}
+
+void Shared::Wake() {
+  if (sticksPresent) {
+    std::lock_guard<std::mutex> lock(pollMutex);
+    pollWake = true;
+    pollChanged.notify_one();
+    return;
+  }
+  // SDL wakes its event wait through the window: once that is gone the thread's own timeout
+  // has to do.
+  uint32_t type = wakeEvent;
+  if (type == 0 || XWindowGone() || wakePosted.exchange(true)) return;
+  SDL_Event event{};
+  event.type = type;
+  if (SDL_PushEvent(&event) != 1) wakePosted = false;
+}
+
+}  // namespace sdlhost

@@ -1,0 +1,86 @@
+// What the SDL host's three threads share: the machine's thread (the Host calls), the window
+// thread (every SDL call but the sound callback) and SDL's audio thread (the callback).
+// Everything else each thread keeps to itself, in the file of the code that runs on it.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "frontend/clock.h"
+#include "frontend/handover.h"
+#include "frontend/keys.h"
+#include "frontend/synth.h"
+#include "platform/host.h"
+
+namespace sdlhost {
+
+// Joystick 1 as the game port sees it: axes -1..+1, buttons 1 and 2 as bits 0 and 1.
+struct StickReading {
+  bool connected = false;
+  double x = 0, y = 0;
+  unsigned buttons = 0;
+  bool operator==(const StickReading&) const = default;
+};
+
+enum class Command { kNone, kOpen, kClose, kStop };
+
+struct Shared {
+  // Set once before any thread starts.
+  const uint64_t startNanos = frontend::MonotonicNanos();
+  platform::Cycles Now() const {
+    return frontend::NanosToCycles(frontend::MonotonicNanos() - startNanos);
+  }
+
+  // ---- Under `mutex`; `changed` wakes the machine: started, command done, frame taken, input
+  std::mutex mutex;
+  std::condition_variable changed;
+  // The window thread writes, the machine reads.
+  bool started = false;       // video is up or known missing: the host may be used
+  bool stickKnown = false;    // joystick 1 is open or known missing
+  bool videoUp = false, displayReal = false;
+  bool windowOpen = false;
+  // The machine asks, the window thread carries it out and answers.
+  Command command = Command::kNone;
+  bool commandDone = false, commandResult = false;
+  // The machine puts a frame, the window thread takes it (or drops it on closing).
+  frontend::FrameSlot frame;
+  // Input: the window thread adds, the machine's Pump() takes.
+  std::vector<frontend::Keystroke> keys;
+  bool quitRequested = false;  // window thread (and Pump, for a stop signal)
+  bool quitDelivered = false;  // Pump
+  StickReading stick;
+  bool stickChanged = true;    // the first Pump() tells the machine about joystick 1
+  uint64_t inputCount = 0;     // grows with every input; SleepUntil wakes on a change
+  void NoteInput() { ++inputCount; changed.notify_all(); }  // `mutex` held
+  void RequestQuit();          // takes `mutex`: quit once, as input
+
+  // ---- Waking the window thread out of its wait: any thread but the window's calls Wake() ----
+  std::atomic<uint32_t> wakeEvent{0};     // SDL's event number for it, set once; 0 for none
+  std::atomic<bool> wakePosted{false};     // a wake event is in SDL's queue; the window clears it
+  std::atomic<bool> sticksPresent{false};  // the window thread polls instead of waiting on SDL
+  std::mutex pollMutex;                    // guards pollWake, for the polling wait
+  std::condition_variable pollChanged;
+  bool pollWake = false;
+  void Wake();
+
+  // ---- Sound, under `audioMutex`: the machine changes the speaker, the window thread rests
+  // and wakes the device, the callback renders ----
+  std::mutex audioMutex;
+  // Made by the host before the window thread starts, so that tones asked for while the
+  // device opens are kept; dropped when there is no device.
+  std::unique_ptr<frontend::SpeakerSynth> synth;
+  SDL_AudioDeviceID audio = 0;      // written by the window thread
+  bool audioPaused = false;         // the window thread; paused, SDL calls no callback
+  double audioCursor = 0;           // timer cycle the next buffer's first sample stands for
+  bool audioCursorSet = false;      // cleared by the window thread when the device wakes
+  bool quietSeen = false;           // the last callback found the synth quiet ...
+  platform::Cycles quietSince = 0;  // ... and the first of them in a row ran at this time
+};
+
+}  // namespace sdlhost

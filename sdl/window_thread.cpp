@@ -1,0 +1,124 @@
+// The window thread's start, its loop and its end.
+#include "sdl/window_thread.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "sdl/sound.h"
+#include "sdl/x11_window.h"
+
+namespace sdlhost {
+namespace {
+constexpr int kIdleWaitMs = 50;  // the window thread looks at signals this often
+constexpr int kStickPollMs = 4;  // ... and at a joystick this often
+}  // namespace
+
+void WindowThread::StartUp() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are the program's
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The picture is scaled here, so the renderer only copies it. SDL's processor renderer on a
+  // plain window surface does that for a fraction of what a GL context costs where GL runs on
+  // the processor too (its worker threads, some 90 MB of driver, 80 ms to start). The user's
+  // own SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still choose.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  SDL_Init(SDL_INIT_EVENTS);
+  InstallXErrorHandler();
+  bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  bool real = false;
+  if (video) {
+    // With no display SDL falls back to a driver that shows nothing; only a driver asked for
+    // by name counts then.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool fallback = driver && (std::strcmp(driver, "offscreen") == 0 ||
+                               std::strcmp(driver, "dummy") == 0);
+    real = SDL_GetNumVideoDisplays() > 0 && (!fallback || (asked && *asked));
+    SDL_StopTextInput();
+  }
+  uint32_t wake = SDL_RegisterEvents(1);
+  shared_.wakeEvent = wake == uint32_t(-1) ? 0 : wake;
+  std::lock_guard<std::mutex> lock(shared_.mutex);
+  shared_.videoUp = video;
+  shared_.displayReal = real;
+  shared_.started = true;
+  shared_.changed.notify_all();
+}
+
+void WindowThread::Run() {
+  StartUp();
+  // While the machine goes on with its start (the speed measurement alone waits a tick or
+  // two), before the window is asked for.
+  joystick_.Start();
+  StartSound(shared_);
+  RestSound(shared_);
+  for (;;) {
+    Wait();
+    RestSound(shared_);
+    input_.CheckStop();
+    Command todo;
+    {
+      std::lock_guard<std::mutex> lock(shared_.mutex);
+      todo = shared_.command;
+    }
+    if (todo == Command::kStop) break;
+    if (todo != Command::kNone) CarryOut(todo);
+    video_.TakeFrame();
+    video_.RedrawIfNeeded();
+  }
+  TearDown();
+  std::lock_guard<std::mutex> lock(shared_.mutex);
+  shared_.command = Command::kNone;
+  shared_.commandDone = true;
+  shared_.changed.notify_all();
+}
+
+void WindowThread::Wait() {
+  int timeout = kIdleWaitMs;
+  {
+    std::lock_guard<std::mutex> lock(shared_.mutex);
+    if (shared_.command != Command::kNone) timeout = 0;
+    timeout = video_.FrameWaitMs(timeout);
+  }
+  SDL_Event event;
+  shared_.sticksPresent = SDL_NumJoysticks() > 0;
+  if (shared_.sticksPresent) {
+    // With a joystick present SDL's event wait polls every millisecond; this thread polls
+    // at its own pace instead and sleeps in between, woken by the machine's thread.
+    while (SDL_PollEvent(&event)) input_.Handle(event);
+    std::unique_lock<std::mutex> lock(shared_.pollMutex);
+    shared_.pollChanged.wait_for(lock, std::chrono::milliseconds(std::min(timeout, kStickPollMs)),
+                                 [&] { return shared_.pollWake; });
+    shared_.pollWake = false;
+    lock.unlock();
+    while (SDL_PollEvent(&event)) input_.Handle(event);
+  } else if (SDL_WaitEventTimeout(&event, timeout)) {
+    input_.Handle(event);
+    while (SDL_PollEvent(&event)) input_.Handle(event);
+  }
+}
+
+void WindowThread::CarryOut(Command command) {
+  bool result = true;
+  if (command == Command::kOpen) result = video_.Open();
+  else video_.Close();
+  std::lock_guard<std::mutex> lock(shared_.mutex);
+  shared_.command = Command::kNone;
+  shared_.commandDone = true;
+  shared_.commandResult = result;
+  shared_.changed.notify_all();
+}
+
+void WindowThread::TearDown() {
+  CloseSound(shared_);  // the callback has run for the last time
+  video_.Close();
+  joystick_.Close();
+  SDL_Quit();
+}
+
+}  // namespace sdlhost

@@ -1,0 +1,33 @@
+// The window thread: it owns every SDL call but the sound callback. It starts SDL, opens the
+// joystick and the sound device, then waits for events, commands and frames, and shuts SDL
+// down when the host stops it.
+#pragma once
+
+#include "sdl/input.h"
+#include "sdl/joystick.h"
+#include "sdl/shared.h"
+#include "sdl/video.h"
+
+namespace sdlhost {
+
+class WindowThread {
+ public:
+  explicit WindowThread(Shared& shared)
+      : shared_(shared), video_(shared), joystick_(shared), input_(shared, video_, joystick_) {}
+
+  // The thread's body: returns after Command::kStop, with SDL shut down.
+  void Run();
+
+ private:
+  void StartUp();
+  void Wait();  // for events, a wake from another thread, or the next frame's time
+  void CarryOut(Command command);
+  void TearDown();
+
+  Shared& shared_;
+  Video video_;
+  Joystick joystick_;
+  Input input_;
+};
+
+}  // namespace sdlhost
