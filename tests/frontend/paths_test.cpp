@@ -1,0 +1,183 @@
+#include "frontend/paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/frontend/frontend_support.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::FakeEnvironment;
+using fixtures::WriteText;
+
+TEST(DataSearch, LooksInEachPlaceInOrder) {
+  fixtures::TempDir dir;
+  const fs::path root = dir.path();
+  const fs::path prefix = root / "prefix";
+  const std::string executable = (prefix / "libexec" / "blorp" / "blorp").string();
+  frontend::Environment env = FakeEnvironment({
+      {"HOME", (root / "home").string()},
+      {"BLORP_DATA", (root / "env").string()},
+      {"XDG_DATA_DIRS",
+       (root / "sys1").string() + ":relative/skipped::" + (root / "sys2").string()},
+  });
+  // Every place, in the order looked at; each holds the file under a different spelling.
+  const std::vector<fs::path> places = {
+      root / "cwd",
+      root / "option" / "mine.dat",
+      root / "env",
+      root / "home" / ".local" / "share" / "blorp",
+      root / "sys1" / "blorp",
+      root / "sys1" / "games" / "blorp",
+      root / "sys2" / "blorp",
+      root / "sys2" / "games" / "blorp",
+      prefix / "libexec" / "share" / "games" / "blorp",
+      prefix / "libexec" / "share" / "blorp",
+      prefix / "share" / "games" / "blorp",
+      prefix / "share" / "blorp",
+      prefix / "libexec" / "blorp",
+  };
+  const char* spellings[] = {"blorp.dat", "BLORP.DAT", "Blorp.Dat"};
+  std::vector<std::string> files;
+  for (size_t i = 0; i < places.size(); ++i) {
+    fs::path file = i == 1 ? places[i] : places[i] / spellings[i % 3];
+    WriteText(file, "x");
+    files.push_back(file.string());
+  }
+  std::vector<std::string> looked;
+  for (size_t i = 0; i < places.size(); ++i) looked.push_back(i == 0 ? "" : places[i].string());
+  files[0] = "blorp.dat";  // found in the current folder, it is opened by its bare name
+
+  fixtures::InDirectory inCwd(root / "cwd");
+  for (size_t i = 0; i < places.size(); ++i) {
+    SCOPED_TRACE(places[i].string());
+    frontend::DataSearch search = frontend::FindDataFile(
+        "blorp.dat", (root / "option" / "mine.dat").string(), env, executable);
+    EXPECT_EQ(search.found, files[i]);
+    EXPECT_EQ(search.looked, std::vector<std::string>(looked.begin(), looked.begin() + i + 1));
+    fs::remove(i == 0 ? root / "cwd" / "blorp.dat" : fs::path(files[i]));
+  }
+  frontend::DataSearch none =
+      frontend::FindDataFile("blorp.dat", (root / "option" / "mine.dat").string(), env, executable);
+  EXPECT_EQ(none.found, "");
+  EXPECT_EQ(none.looked, looked);
+  std::string text = frontend::DataNotFoundText("blorp.dat", none, env);
+  EXPECT_EQ(text.rfind("blorp: no blorp.dat found; looked in:\n  the current folder (", 0), 0u);
+  for (size_t i = 1; i < places.size(); ++i) {
+    std::string shown = places[i].string();
+    if (i == 3) shown = "~/.local/share/blorp";
+    EXPECT_NE(text.find("\n  " + shown + "\n"), std::string::npos) << shown;
+  }
+}
+
+TEST(DataSearch, DefaultsWhenTheVariablesAreUnset) {
+  std::vector<std::string> asked;
+  frontend::FolderProbe probe = [&](const std::string& folder, std::string_view) {
+    asked.push_back(folder);
+    return std::optional<std::string>();
+  };
+  frontend::DataSearch search = frontend::FindDataFile(
+      "blorp.dat", std::nullopt, FakeEnvironment({{"HOME", "/h"}, {"XDG_DATA_HOME", "rel"}}),
+      "/usr/games/blorp", probe);
+  const std::vector<std::string> want = {"",
+                                         "/h/.local/share/blorp",
+                                         "/usr/local/share/blorp",
+                                         "/usr/local/share/games/blorp",
+                                         "/usr/share/blorp",
+                                         "/usr/share/games/blorp",
+                                         "/share/games/blorp",
+                                         "/share/blorp",
+                                         "/usr/games"};
+  EXPECT_EQ(search.looked, want);
+  EXPECT_EQ(asked, want);
+}
+
+TEST(DataSearch, NamesDifferingOnlyInCaseAreFoundButNotFolders) {
+  fixtures::TempDir dir;
+  fs::create_directories(dir.path() / "a" / "blorp.dat");
+  EXPECT_EQ(frontend::FindInFolder((dir.path() / "a").string(), "blorp.dat"), std::nullopt);
+  WriteText(dir.path() / "a" / "BLORP.DAT", "x");
+  WriteText(dir.path() / "a" / "bLoRp.dAt", "x");
+  EXPECT_EQ(frontend::FindInFolder((dir.path() / "a").string(), "blorp.dat"),
+            (dir.path() / "a" / "BLORP.DAT").string());
+  EXPECT_EQ(frontend::FindInFolder((dir.path() / "missing").string(), "blorp.dat"), std::nullopt);
+  // The --data folder is searched like the others.
+  fixtures::InDirectory elsewhere(dir.path());
+  frontend::DataSearch search = frontend::FindDataFile("blorp.dat", (dir.path() / "a").string(),
+                                                       FakeEnvironment({{"HOME", "/h"}}), "");
+  EXPECT_EQ(search.found, (dir.path() / "a" / "BLORP.DAT").string());
+}
+
+TEST(Paths, HomeIsShownAsTilde) {
+  frontend::Environment env = FakeEnvironment({{"HOME", "/home/ann/"}});
+  EXPECT_EQ(frontend::ShowHome("/home/ann/Pictures/blorp/blorp0003.png", env),
+            "~/Pictures/blorp/blorp0003.png");
+  EXPECT_EQ(frontend::ShowHome("/home/ann", env), "~");
+  EXPECT_EQ(frontend::ShowHome("/home/anna/x", env), "/home/anna/x");
+  EXPECT_EQ(frontend::ShowHome("blorp0001.png", env), "blorp0001.png");
+}
+
+struct FolderCase {
+  const char* name;
+  std::optional<std::string> commandLine;
+  std::string setting;
+  std::map<std::string, std::string> vars;
+  std::optional<std::string> xdgUserDir;
+  std::string userDirs;  // the user-dirs.dirs file's text; none when empty
+  std::string want;
+};
+
+TEST(ScreenshotFolder, CommandLineThenSettingThenPicturesThenCurrentFolder) {
+  const std::string home = "/home/ann";
+  const FolderCase cases[] = {
+      {"command line", "/shots", "/set", {{"XDG_PICTURES_DIR", "/p"}}, "/x", "", "/shots"},
+      {"setting", std::nullopt, "~/set", {{"XDG_PICTURES_DIR", "/p"}}, "/x", "", home + "/set"},
+      {"variable", std::nullopt, "", {{"XDG_PICTURES_DIR", "/p/"}}, "/x", "", "/p/blorp"},
+      {"relative variable", std::nullopt, "", {{"XDG_PICTURES_DIR", "p"}}, "/x", "", "/x/blorp"},
+      {"xdg-user-dir", std::nullopt, "", {}, "/home/ann/Bilder", "", "/home/ann/Bilder/blorp"},
+      {"user-dirs.dirs",
+       std::nullopt,
+       "",
+       {},
+       std::nullopt,
+       "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n",
+       home + "/My \"Pics\"/blorp"},
+      {"pictures set to home", std::nullopt, "", {}, home, "", ""},
+      {"nothing", std::nullopt, "", {}, std::nullopt, "", ""},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::TempDir dir;
+    std::map<std::string, std::string> vars = c.vars;
+    vars["HOME"] = home;
+    vars["XDG_CONFIG_HOME"] = dir.path().string();
+    if (!c.userDirs.empty()) WriteText(dir.path() / "user-dirs.dirs", c.userDirs);
+    frontend::PicturesLookup lookup = [&](const frontend::Environment&) { return c.xdgUserDir; };
+    EXPECT_EQ(
+        frontend::ChooseScreenshotFolder(c.commandLine, c.setting, FakeEnvironment(vars), lookup),
+        c.want);
+  }
+}
+
+TEST(ScreenshotFolder, RunsXdgUserDirOnlyWhereItIsOnThePath) {
+  fixtures::TempDir dir;
+  frontend::Environment noTool = FakeEnvironment({{"PATH", (dir.path() / "empty").string()}});
+  EXPECT_EQ(frontend::RunXdgUserDir(noTool), std::nullopt);
+  fs::path bin = dir.path() / "bin";
+  WriteText(bin / "xdg-user-dir",
+            "#!/bin/sh\n[ \"$1\" = PICTURES ] || exit 1\necho /home/ann/Bilder\n");
+  ASSERT_EQ(chmod((bin / "xdg-user-dir").c_str(), 0755), 0);
+  frontend::Environment withTool =
+      FakeEnvironment({{"PATH", (dir.path() / "empty").string() + ":" + bin.string()}});
+  EXPECT_EQ(frontend::RunXdgUserDir(withTool), "/home/ann/Bilder");
+  WriteText(bin / "xdg-user-dir", "#!/bin/sh\necho /ignored\nexit 3\n");
+  EXPECT_EQ(frontend::RunXdgUserDir(withTool), std::nullopt) << "a failed run gives nothing";
+}
+
+}  // namespace

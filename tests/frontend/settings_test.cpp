@@ -1,0 +1,309 @@
+#include "frontend/settings.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "game/play.h"
+#include "tests/frontend/frontend_support.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using frontend::ApplySettings;
+using frontend::GameInput;
+using frontend::ParseSettings;
+using frontend::Settings;
+
+using fixtures::ReadText;
+using fixtures::WriteText;
+
+Settings Everything() {
+  Settings s;
+  s.fullscreen = true;
+  s.windowWidth = 1280;
+  s.windowHeight = 960;
+  s.display = 1;
+  s.volume = 35;
+  s.mute = true;
+  s.screenshots = "~/shots";
+  s.bindings[int(GameInput::kFire)] = {"Space", "KP0"};
+  s.bindings[int(GameInput::kLeave)] = {"Q"};
+  return s;
+}
+
+TEST(Settings, ReadsEveryKey) {
+  frontend::ParsedSettings parsed = ParseSettings(
+      "# mine\n"
+      "fullscreen = yes\n"
+      "window.width=1280\n"
+      "  window.height  =  960  \r\n"
+      "window.display = 1\n"
+      "Volume = 35\n"
+      "mute = on\n"
+      "screenshots = ~/shots\n"
+      "bind.fire = space,  kp0\n"
+      "bind.leave = Q\n");
+  EXPECT_TRUE(parsed.problems.empty());
+  EXPECT_EQ(parsed.values, Everything());
+}
+
+TEST(Settings, WritesNewKeysThatReadBackTheSame) {
+  std::string text = ApplySettings("", Settings{}, Everything());
+  EXPECT_EQ(text.rfind("# ", 0), 0u) << "a new file starts with a comment saying what it is";
+  frontend::ParsedSettings parsed = ParseSettings(text);
+  EXPECT_TRUE(parsed.problems.empty());
+  EXPECT_EQ(parsed.values, Everything());
+  EXPECT_NE(text.find("bind.fire = Space, KP0\n"), std::string::npos) << text;
+  // Nothing changed, nothing rewritten; a key that keeps its default is not added.
+  EXPECT_EQ(ApplySettings(text, Everything(), Everything()), text);
+  EXPECT_EQ(ApplySettings("", Settings{}, Settings{}), "");
+}
+
+struct BadLine {
+  const char* line;
+  const char* key;
+  const char* message;
+};
+
+TEST(Settings, BadLinesGetAWarningAndTheDefault) {
+  const BadLine cases[] = {
+      {"volume = loud", "volume", "'loud' is not a whole number from 0 to 100; default 100"},
+      {"volume = 101", "volume", "'101' is not a whole number from 0 to 100; default 100"},
+      {"fullscreen = maybe", "fullscreen", "'maybe' is not yes or no; default no"},
+      {"window.width = 100", "window.width",
+       "'100' is not a whole number from 320 to 16384; default 960"},
+      {"bind.fire = Space, Hyperspace", "bind.fire",
+       "'Hyperspace' is not a key name; default none"},
+      {"bind.fire = Left", "bind.fire", "Left is the game's own key for left; default none"},
+      {"bind.fire = F12", "bind.fire", "F12 is kept for screenshots; default none"},
+      {"colour = green", "colour", "unknown key; it is kept but not used"},
+      {"just words", "", "no '=' in this line; it is ignored"},
+  };
+  for (const BadLine& c : cases) {
+    SCOPED_TRACE(c.line);
+    frontend::ParsedSettings parsed = ParseSettings(std::string("# first\n") + c.line + "\n");
+    ASSERT_EQ(parsed.problems.size(), 1u);
+    EXPECT_EQ(parsed.problems[0].line, 2);
+    EXPECT_EQ(parsed.problems[0].key, c.key);
+    EXPECT_EQ(parsed.problems[0].message, c.message);
+    EXPECT_EQ(parsed.values, Settings{});
+  }
+  EXPECT_EQ(frontend::ProblemText("/h/.config/blorp/blorp.conf", {4, "volume", "'x' is bad"}),
+            "blorp: /h/.config/blorp/blorp.conf:4: volume: 'x' is bad\n");
+}
+
+TEST(Settings, AKeyBoundTwiceIsRefusedTheSecondTime) {
+  frontend::ParsedSettings parsed = ParseSettings("bind.fire = Space\nbind.leave = space, Q\n");
+  ASSERT_EQ(parsed.problems.size(), 1u);
+  EXPECT_EQ(parsed.problems[0].line, 2);
+  EXPECT_EQ(parsed.problems[0].message, "Space is already bound to fire; default none");
+  EXPECT_EQ(parsed.values.bindings[int(GameInput::kFire)], std::vector<std::string>{"Space"});
+  EXPECT_TRUE(parsed.values.bindings[int(GameInput::kLeave)].empty());
+}
+
+TEST(Settings, EditsInPlaceKeepingCommentsUnknownKeysAndBadLines) {
+  const std::string text =
+      "# blorp, my way\n"
+      "  fullscreen   =  no   \n"
+      "colour = green\n"
+      "volume = loud\n"
+      "\n"
+      "window.width = 800\n"
+      "# the later line wins\n"
+      "window.width = 1024\n";
+  frontend::ParsedSettings before = ParseSettings(text);
+  EXPECT_EQ(before.values.windowWidth, 1024);
+  Settings after = before.values;
+  after.fullscreen = true;
+  after.volume = 40;
+  after.windowWidth = 1600;
+  after.mute = true;
+  EXPECT_EQ(ApplySettings(text, before.values, after),
+            "# blorp, my way\n"
+            "  fullscreen   =  yes   \n"
+            "colour = green\n"
+            "volume = loud\n"
+            "volume = 40\n"
+            "\n"
+            "window.width = 800\n"
+            "# the later line wins\n"
+            "window.width = 1600\n"
+            "mute = yes\n");
+  // A file without a last line feed, with Windows line ends, gets a line of its own.
+  const std::string windows = "volume = 10\r\nmute = no";
+  EXPECT_EQ(ApplySettings(windows, ParseSettings(windows).values, after),
+            "volume = 40\r\nmute = yes\r\nfullscreen = yes\r\nwindow.width = 1600\r\n");
+}
+
+TEST(Settings, CommandLineOverFileOverDefaults) {
+  frontend::Options commandLine;
+  EXPECT_EQ(frontend::Merge(commandLine, Everything()), Everything());
+  commandLine.fullscreen = false;
+  commandLine.scale = 2;
+  commandLine.volume = 90;
+  commandLine.mute = false;
+  commandLine.screenshots = "/tmp/s";
+  Settings merged = frontend::Merge(commandLine, Everything());
+  Settings want = Everything();
+  want.fullscreen = false;
+  want.windowWidth = 640;
+  want.windowHeight = 480;
+  want.volume = 90;
+  want.mute = false;
+  want.screenshots = "/tmp/s";
+  EXPECT_EQ(merged, want);
+}
+
+TEST(Settings, RemembersOnlyWhatChangedWhilePlaying) {
+  Settings file = Everything();
+  Settings start = file;
+  start.volume = 90;  // from the command line
+  start.fullscreen = false;
+  Settings end = start;
+  end.fullscreen = true;  // Alt+Enter while playing
+  end.windowWidth = 1000;
+  Settings kept = frontend::Remember(file, start, end);
+  Settings want = file;
+  want.fullscreen = true;
+  want.windowWidth = 1000;
+  want.windowHeight = start.windowHeight;
+  EXPECT_EQ(kept, want);
+  EXPECT_EQ(frontend::Remember(file, start, start), file);
+}
+
+TEST(Settings, BoundKeysGiveTheGameItsOriginalKeystrokes) {
+  Settings s = Everything();
+  struct Case {
+    const char* key;
+    std::optional<GameInput> input;
+  };
+  const Case cases[] = {
+      {"Space", GameInput::kFire},  {"kp0", GameInput::kFire},     {"q", GameInput::kLeave},
+      {"Up", GameInput::kFire},     {"KP4", GameInput::kLeft},     {"right", GameInput::kRight},
+      {"Down", GameInput::kCentre}, {"Escape", GameInput::kLeave}, {"W", std::nullopt},
+      {"Hyperspace", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frontend::InputForKey(s, c.key), c.input) << c.key;
+  EXPECT_EQ(frontend::InputForKey(Settings{}, "Space"), std::nullopt);
+  // What the play loop compares: the scan code for the arrows, the character for Escape.
+  EXPECT_EQ(frontend::OriginalKeystroke(GameInput::kLeft) >> 8, kLeftScan);
+  EXPECT_EQ(frontend::OriginalKeystroke(GameInput::kRight) >> 8, kRightScan);
+  EXPECT_EQ(frontend::OriginalKeystroke(GameInput::kCentre) >> 8, kDownScan);
+  EXPECT_EQ(frontend::OriginalKeystroke(GameInput::kFire) >> 8, kUpScan);
+  EXPECT_EQ(frontend::OriginalKeystroke(GameInput::kLeave) & 0xFF, kEscapeChar);
+  for (std::string_view name : frontend::KeyNames())
+    EXPECT_EQ(frontend::CanonicalKeyName(name), name);
+  EXPECT_EQ(frontend::CanonicalKeyName("pageup"), "PageUp");
+}
+
+// ---- The file ----
+
+TEST(Settings, DefaultPathFollowsXdgConfigHome) {
+  auto env = fixtures::FakeEnvironment;
+  EXPECT_EQ(frontend::DefaultSettingsPath(env({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})),
+            "/c/blorp/blorp.conf");
+  EXPECT_EQ(frontend::DefaultSettingsPath(env({{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/h"}})),
+            "/h/.config/blorp/blorp.conf");
+  EXPECT_EQ(frontend::DefaultSettingsPath(env({{"HOME", "/h"}})), "/h/.config/blorp/blorp.conf");
+}
+
+TEST(Settings, FileIsWrittenOnlyWhenSomethingChangedAndKeepsItsMode) {
+  fixtures::TempDir dir;
+  std::string path = (dir.path() / "new" / "blorp.conf").string();
+  frontend::SettingsFile loaded = frontend::LoadSettings(path);
+  EXPECT_EQ(loaded.error, "");
+  EXPECT_EQ(loaded.parsed.values, Settings{});
+  EXPECT_EQ(frontend::SaveSettings(loaded, Settings{}), "");
+  EXPECT_FALSE(std::filesystem::exists(path)) << "nothing changed, so nothing is written";
+  EXPECT_EQ(frontend::SaveSettings(loaded, Everything()), "");
+  EXPECT_EQ(frontend::LoadSettings(path).parsed.values, Everything());
+
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  frontend::SettingsFile again = frontend::LoadSettings(path);
+  EXPECT_EQ(frontend::SaveSettings(again, Everything()), "");
+  struct stat same;
+  ASSERT_EQ(stat(path.c_str(), &same), 0);
+  EXPECT_EQ(same.st_ino, before.st_ino) << "an unchanged file is not replaced";
+  Settings quieter = Everything();
+  quieter.volume = 5;
+  EXPECT_EQ(frontend::SaveSettings(again, quieter), "");
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(frontend::LoadSettings(path).parsed.values, quieter);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "new"))
+    EXPECT_EQ(entry.path().filename(), "blorp.conf") << "a temporary file was left behind";
+}
+
+TEST(Settings, AnotherCopysChangesSurviveAndALinkStaysALink) {
+  fixtures::TempDir dir;
+  std::filesystem::path real = dir.path() / "dotfiles" / "blorp.conf";
+  std::filesystem::create_directories(real.parent_path());
+  WriteText(real, "# shared\nvolume = 50\n");
+  std::filesystem::path link = dir.path() / "blorp.conf";
+  std::filesystem::create_symlink(real, link);
+  frontend::SettingsFile loaded = frontend::LoadSettings(link.string());
+  WriteText(real, "# shared\nvolume = 50\nmute = yes\n");  // another copy, meanwhile
+  Settings mine = loaded.parsed.values;
+  mine.fullscreen = true;
+  EXPECT_EQ(frontend::SaveSettings(loaded, mine), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadText(real), "# shared\nvolume = 50\nmute = yes\nfullscreen = yes\n");
+}
+
+TEST(Settings, AFileThatCannotBeReadIsNeverWrittenOver) {
+  fixtures::TempDir dir;
+  std::string folderAsFile = dir.path().string();
+  frontend::SettingsFile loaded = frontend::LoadSettings(folderAsFile);
+  EXPECT_EQ(loaded.error, folderAsFile + ": not a regular file");
+  EXPECT_EQ(loaded.parsed.values, Settings{});
+  EXPECT_NE(frontend::SaveSettings(loaded, Everything()), "");
+  EXPECT_TRUE(std::filesystem::is_directory(folderAsFile));
+}
+
+TEST(Settings, OldFileStaysWholeWhenTheNewOneCannotBeWritten) {
+  fixtures::TempDir dir;
+  std::filesystem::path path = dir.path() / "blorp.conf";
+  const std::string old = "# keep me\nvolume = 50\n";
+  WriteText(path, old);
+  frontend::SettingsFile loaded = frontend::LoadSettings(path.string());
+  Settings changed = loaded.parsed.values;
+  changed.screenshots = std::string(200, 'x');
+  // A file size limit makes the write fail even for root, whom permission bits do not stop.
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error = frontend::SaveSettings(loaded, changed);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(error, path.string() + ": File too large");
+  EXPECT_EQ(ReadText(path), old);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename(), "blorp.conf") << "a temporary file was left behind";
+}
+
+TEST(Settings, ReadOnlyFolderFailsWithItsReasonAndKeepsTheFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  fixtures::TempDir dir;
+  std::filesystem::path path = dir.path() / "blorp.conf";
+  WriteText(path, "volume = 50\n");
+  frontend::SettingsFile loaded = frontend::LoadSettings(path.string());
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  std::string error = frontend::SaveSettings(loaded, Everything());
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(error, dir.path().string() + ": Permission denied");
+  EXPECT_EQ(ReadText(path), "volume = 50\n");
+}
+
+}  // namespace
