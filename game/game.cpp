@@ -23,6 +23,9 @@ void BlorpMain() {
   DosExit(0);
 }
 
+// Registered from here, beside BlorpMain, since every game runs through this file.
+const bool kGameResetRegistered = platform::AddLayerReset(GameReset);
+
 void GameReset() {
   ResetStartUp();
   ResetSprites();

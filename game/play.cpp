@@ -21,10 +21,11 @@ struct State {
   Target target1{0, 0};
   Target target2{0, 0};
   Target shotOrigin{0, 0};
-  FrameHook frameHook = nullptr;
 };
 
 State state;
+// A test's, set before the run it watches: the power-on at the run's start leaves it alone.
+FrameHook frameHook = nullptr;
 
 void MoveCannon(int16_t step) { MoveTo(int16_t(GetX() + step), GetY()); }
 
@@ -79,7 +80,7 @@ void PlayLoop() {
   SetClip(kPlayMinX, kPlayMaxX, kPlayMinY, kPlayMaxY);
   MoveTo(kCannonStartX, kCannonStartY);
   for (int frame = 0;; ++frame) {
-    if (state.frameHook != nullptr) state.frameHook(frame);
+    if (frameHook != nullptr) frameHook(frame);
     SetActivePage(kDrawingPage);
     ReadControls();
     SetColor(0);
@@ -176,5 +177,5 @@ int16_t FireState() { return state.fireState; }
 Target Target1() { return state.target1; }
 Target Target2() { return state.target2; }
 
-void SetFrameHook(FrameHook hook) { state.frameHook = hook; }
+void SetFrameHook(FrameHook hook) { frameHook = hook; }
 void ResetPlay() { state = State{}; }

@@ -76,7 +76,9 @@ void LoadFont(FontRecord& font, const char* entry) {
   if (font.block == nullptr) FontFailure(entry);
   if (LibRead(font.block, uint16_t(length), state.libraryHandle) != 0) FontFailure(entry);
   if (!FontImageValid(font.block, size_t(length))) FontFailure(entry);
+  // A full table gives slot 0: the font cannot be drawn with, as if the entry were unusable.
   font.slot = int16_t(FontLoad(font.block));
+  if (font.slot == 0) FontFailure(entry);
 }
 
 }  // namespace

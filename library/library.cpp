@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "platform/machine.h"
 #include "platform/vga.h"
 
 namespace {
@@ -304,11 +305,12 @@ int16_t LibShowImage(const char* name, int16_t keepPalette, uint16_t handle) {
   }
 }
 
-// ---- For tests ----
+// ---- Power-on ----
 
-const uint8_t* LibHeaderBuffer() { return gHeader; }
+// A second game in the same process must not find the last one's header or buffers.
+const bool kLibraryResetRegistered = platform::AddLayerReset(LibraryReset);
 
-void LibReset() {
+void LibraryReset() {
   std::memset(gHeader, 0, sizeof gHeader);
   std::memset(gName, 0, sizeof gName);
   std::memset(gRead, 0, sizeof gRead);
@@ -318,3 +320,7 @@ void LibReset() {
   gReadFill = gReadPos = 0;
   gEncodedLeft = 0;
 }
+
+// ---- For tests ----
+
+const uint8_t* LibHeaderBuffer() { return gHeader; }

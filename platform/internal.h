@@ -8,7 +8,7 @@
 
 namespace platform::internal {
 
-// ---- Power-on state, one reset per unit (Attach calls them all) ----
+// ---- Power-on state, one reset per unit (PowerOn calls them all) ----
 void ResetVga();       // planes and colour table all 0, nothing dirty
 void ResetVideo();     // text mode 3, pages 0, cursor (0, 0), colour 0, clip the whole screen
 void ResetKeyboard();  // buffer empty
@@ -33,7 +33,7 @@ void SetDefaultDac();              // the 256-colour table that mode 20 starts w
 void PumpHost();                   // host.Pump(), then runs the quit handler if a quit was asked
 // Sleeps until the host's clock reaches `deadline`, pumping and presenting on the way.
 void WaitUntil(Cycles deadline);
-Cycles ElapsedCycles();            // timer cycles since Attach
+Cycles ElapsedCycles();            // timer cycles since PowerOn
 // Leaves `host` behind (it is going away) without resetting the machine's state.
 void Detach(Host* host);
 

@@ -1,5 +1,5 @@
-// The machine as its hosts and tests see it: which host it runs on, a reset to power-on state,
-// the input a host delivers, and what the shown page looks like. The game calls only
+// The machine as its hosts and tests see it: which host it runs on, the power-on of the whole
+// program, the input a host delivers, and what the shown page looks like. The game calls only
 // SetQuitHandler, to leave the way Escape does when the window is closed.
 #pragma once
 
@@ -16,12 +16,17 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;    // the tick count wraps at midnig
 constexpr Cycles kCyclesPerDelayUnit = 8;      // one Stall unit, 6.7 microseconds
 constexpr uint16_t kDelayUnitsPerTick = 8192;  // what MeasureSpeed gives; 7 x 8192 fits 16 bits
 
-// ---- The machine ----
-// Makes `host` the machine's host and puts every unit back to power-on state: text mode 3,
-// video memory and colour table cleared, keyboard buffer empty, no stick, files closed, all
-// memory free, clock counting on from host->TimeOfDay(), random generator seeded from it.
-void Attach(Host* host);
+// ---- Power-on ----
+// Makes `host` (the idle host when null) the machine's host and puts the whole program back to
+// power-on: every unit of the machine (text mode 3, video memory and colour table cleared,
+// keyboard buffer empty, no stick, files closed, all memory free, clock counting on from
+// host->TimeOfDay(), random generator seeded from it), then every layer's registered reset.
+void PowerOn(Host* host);
 Host& CurrentHost();
+// A layer above the machine registers its own reset here, once, when the program starts; every
+// PowerOn runs them after the machine's, each putting back only its own layer. At most 8.
+using LayerReset = void (*)();
+bool AddLayerReset(LayerReset reset);    // true; false when all 8 places are taken
 
 // ---- Input, delivered by a host from Pump() ----
 // A keystroke into the BIOS buffer; false when the buffer was full and it was dropped.

@@ -10,8 +10,7 @@ using namespace font_test;
 
 class Table : public ::testing::Test {
  protected:
-  void SetUp() override { FontReset(); }
-  void TearDown() override { FontReset(); }
+  void SetUp() override { platform::PowerOn(nullptr); }
 };
 
 bool SameSlot(const FontSlotState& a, const FontSlotState& b) {
