@@ -25,6 +25,8 @@ constexpr uint8_t kPaletteMarker = 12;
 constexpr uint8_t kPcxManufacturer = 10;
 constexpr int kFixedRunBufferSize = 240;  // the pixel-run buffer when no memory can be had
 constexpr uint32_t kRunRequestCap = 65519;  // largest pixel-run working block asked for
+// A header takes under a microsecond to pass, so a stop request waits well under a frame.
+constexpr uint32_t kHeadersPerBreakCheck = 1024;
 
 uint8_t gRead[kReadBufferSize];
 uint8_t gLine[kLineBufferSize];
@@ -54,7 +56,10 @@ int32_t Lookup(const char* name, uint16_t handle) {
     uint8_t c = uint8_t(name[i]);
     gName[i] = (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c;
   }
-  for (;;) {
+  // The scan ends only at the file's end (at most 2 GiB, what DOS offsets reach): millions of
+  // headers in a big file, so a window closed or a stop signal meanwhile is let in as it goes.
+  for (uint32_t passed = 1;; ++passed) {
+    if (passed % kHeadersPerBreakCheck == 0) DosCheckBreak();
     if (DosRead(handle, gHeader, kEntryHeaderSize) != kEntryHeaderSize) return -2;
     int32_t dataLength = Get32(gHeader + kDataLengthOffset);
     // A negative length would send the scan backwards, perhaps onto the same header forever;
