@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "fonts/fonts.h"
-#include "game/play.h"
 #include "library/library.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -116,8 +115,8 @@ void ShutDown() {
   DosWriteLine(kGoodbyeLine);
 }
 
-void LeaveOnRequest() {
-  // A request that cut the leaving tone short sounds it again in full.
+void LeaveGame() {
+  // Marked only once it has sounded in full, so a request that cut it short sounds it again.
   if (!state.leavingToneSounded) {
     Tone(kLeavingHz, kLeavingTicks);
     state.leavingToneSounded = true;
@@ -125,8 +124,6 @@ void LeaveOnRequest() {
   ShutDown();
   DosExit(0);
 }
-
-void NoteLeavingToneSounded() { state.leavingToneSounded = true; }
 
 int SavedVideoMode() { return state.savedVideoMode; }
 uint16_t LibraryHandle() { return state.libraryHandle; }
