@@ -87,12 +87,6 @@ void ComposeVisualPage(uint8_t* pixels) {
   }
 }
 
-void PresentVisualPage() {
-  if (!internal::GraphicsMode()) return;  // text mode shows nothing of video memory
-  ComposeVisualPage(composed.data());
-  internal::ClearVisualDirty();
-  host->Present(composed.data(), VgaDac());
-}
 
 namespace internal {
 
@@ -102,8 +96,22 @@ void ResetQuit() {
   quitHandler = nullptr;
 }
 
-void PresentIfDirty() {
-  if (VisualDirty()) PresentVisualPage();
+void PresentAt(PresentMoment moment, int page) {
+  if (!GraphicsMode()) return;  // text mode shows nothing of video memory
+  switch (moment) {
+    case PresentMoment::kPageCopied:
+      if (page != VisualPage()) return;
+      break;
+    case PresentMoment::kWait:
+      if (!VisualDirty()) return;
+      break;
+    case PresentMoment::kPageFlipped:
+    case PresentMoment::kDissolveStep:
+      break;
+  }
+  ComposeVisualPage(composed.data());
+  ClearVisualDirty();
+  host->Present(composed.data(), VgaDac());
 }
 
 void PumpHost() {
@@ -125,7 +133,7 @@ void PumpHost() {
 void WaitUntil(Cycles deadline) {
   for (;;) {
     PumpHost();
-    PresentIfDirty();
+    PresentAt(PresentMoment::kWait);
     if (host->Now() >= deadline) return;
     host->SleepUntil(deadline);
   }

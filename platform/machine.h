@@ -46,9 +46,6 @@ void SetQuitHandler(QuitHandler handler);
 // ---- What is shown ----
 // The visual page as 64,000 colour indices, row by row.
 void ComposeVisualPage(uint8_t* pixels);
-// Presents the visual page now with the colour table (hosts and waits call it); in text
-// mode nothing of video memory is shown, so nothing is presented.
-void PresentVisualPage();
 
 // ---- Memory budget (DOS memory blocks) ----
 // Bytes of free memory that DosAllocate can hand out; the default is 560 KiB.
