@@ -69,7 +69,7 @@ Sprite Synthetic(int16_t width, int16_t height) {
 Bench& Machine() {
   static Bench* bench = [] {
     auto* b = new Bench;
-    platform::Attach(&b->host);
+    platform::PowerOn(&b->host);
     SetMode(20);
     b->library = LibOpen(BLORP_DAT_PATH);
     // The sprites are cut from the art sheet exactly where the game cuts them.

@@ -342,6 +342,6 @@ int main(int argc, char** argv) {
   double fireSeconds = argc > 3 ? std::atof(argv[3]) : 30.0;
   static sdlhost::SdlHost window;
   Recorder recorder(window, report, idleFrames, fireSeconds, started, launchToMain);
-  platform::Attach(&recorder);
+  platform::PowerOn(&recorder);
   BlorpMain();
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/kit.h"
+#include "platform/machine.h"
 #include "platform/vga.h"
 
 namespace {
@@ -198,7 +199,11 @@ FontSlotState FontSlot(int slot) {
 
 uint16_t FontCurrentSlot() { return currentSlot; }
 
-void FontReset() {
+// The table points into blocks the last game gave back at its shut-down: a new game must
+// start with it empty, or its loads would find the table full and draw with a freed font.
+const bool kFontsResetRegistered = platform::AddLayerReset(FontsReset);
+
+void FontsReset() {
   table.fill(Slot{});
   currentSlot = 0;
   current = Slot{};

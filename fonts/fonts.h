@@ -1,6 +1,6 @@
 // Bitmap fonts: a table of 32 loaded font images, and justified text drawn with them on the
 // active page in mode 20. Font images stay the caller's; the loader rewrites them in place.
-// Limits: 32 fonts, never freed; 128 bytes of text a call; glyph pixels off the page are left out.
+// Limits: 32 fonts, freed only by PowerOn; 128 bytes of text a call; off-page glyph pixels left out.
 #pragma once
 
 #include <cstddef>
@@ -46,4 +46,6 @@ struct FontSlotState {
 };
 FontSlotState FontSlot(int slot);                    // slot 1 to 32
 uint16_t FontCurrentSlot();                          // 0 before any load
-void FontReset();                                    // table empty, justification (-1, -1)
+
+// ---- Power-on ----
+void FontsReset();                                   // table empty, justification (-1, -1)

@@ -82,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!valid) return 0;
 
   fuzz::FreshMachine();
-  FontReset();
   std::vector<uint8_t> image = original;
   FUZZ_CHECK(FontLoad(image.data()) == 1);
   FUZZ_CHECK(FontCurrentSlot() == 1);

@@ -67,7 +67,7 @@ inline platform::HeadlessHost& FreshMachine() {
   platform::HeadlessHost::Options o;
   o.keepPixels = false;
   host.emplace(o);
-  platform::Attach(&*host);
+  platform::PowerOn(&*host);
   return *host;
 }
 

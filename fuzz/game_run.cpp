@@ -66,9 +66,6 @@ GameEnding RunGame(const GameScript& script) {
   }
   if (script.more) script.more(host);
 
-  LibReset();
-  FontReset();
-  GameReset();
   GameEnding e;
   e.exitCode = host.Run([] { BlorpMain(); });
   e.timedOut = host.TimedOut();

@@ -49,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file = fixtures::LibraryBytes({entry, after});
 
   fuzz::FreshMachine();
-  LibReset();
   SetMode(20);
   uint16_t handle = LibOpen(memory.Write(file));
   FUZZ_CHECK(handle != 0);

@@ -84,7 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(in.Rest(), in.Rest() + in.RestSize());
 
   fuzz::FreshMachine();
-  LibReset();
   const char* path = memory.Write(file);
   uint16_t handle = LibOpen(path);
   FUZZ_CHECK(handle != 0);

@@ -5,5 +5,5 @@
 // The program: runs the entry sequence and ends it through DosExit; does not return.
 [[noreturn]] void BlorpMain();
 
-// Puts every piece of the game's state back to its start, for tests.
+// Puts every piece of the game's state back to its start; every PowerOn runs it.
 void GameReset();

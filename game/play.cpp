@@ -5,7 +5,6 @@
 #include "game/sprites.h"
 #include "game/startup.h"
 #include "platform/bios.h"
-#include "platform/dos.h"
 #include "platform/kit.h"
 #include "platform/random.h"
 
@@ -16,15 +15,16 @@ constexpr int16_t kPageWidth = 320;
 struct State {
   int16_t shots = 0;
   int16_t hits = 0;
-  int16_t fireState = 0;
+  FireState fireState = kHoldFire;
   bool hitFlag = false;
   Target target1{0, 0};
   Target target2{0, 0};
   Target shotOrigin{0, 0};
-  FrameHook frameHook = nullptr;
 };
 
 State state;
+// A test's, set before the run it watches: the power-on at the run's start leaves it alone.
+FrameHook frameHook = nullptr;
 
 void MoveCannon(int16_t step) { MoveTo(int16_t(GetX() + step), GetY()); }
 
@@ -58,12 +58,14 @@ void Shoot() {
   // After a hit on the first target the beam is already erased, so the second finds none.
   TestTarget(state.target1);
   TestTarget(state.target2);
+  // Past 32,767 the count wraps to -32,768; at the 65,536th shot it goes on from 1, not 0.
   state.shots = int16_t(state.shots + 1);
+  if (state.shots == 0) state.shots = 1;
   CopyPage(1, 0);
   EraseBeam();
   CopyPage(1, 0);
   DrawScoreLine();
-  state.fireState = 0;
+  state.fireState = kHoldFire;
   // The hit marker stays on screen through this pause.
   if (state.hitFlag) StallTicksWorth(kHitTicksWorth);
   state.hitFlag = false;
@@ -75,11 +77,11 @@ void PlayLoop() {
   state.hitFlag = false;
   state.hits = 0;
   state.shots = 0;
-  state.fireState = 0;
+  state.fireState = kHoldFire;
   SetClip(kPlayMinX, kPlayMaxX, kPlayMinY, kPlayMaxY);
   MoveTo(kCannonStartX, kCannonStartY);
   for (int frame = 0;; ++frame) {
-    if (state.frameHook != nullptr) state.frameHook(frame);
+    if (frameHook != nullptr) frameHook(frame);
     SetActivePage(kDrawingPage);
     ReadControls();
     SetColor(0);
@@ -88,13 +90,13 @@ void PlayLoop() {
     PlaceTarget(state.target1);
     PlaceTarget(state.target2);
     CopyPage(1, 0);
-    if (state.fireState == 0) StallTicksWorth(kIdleTicksWorth);
-    if (state.fireState < 1) continue;
-    if (state.fireState == 3) break;
+    if (state.fireState == kHoldFire) {
+      StallTicksWorth(kIdleTicksWorth);
+      continue;
+    }
+    if (state.fireState == kLeavePlay) break;
     Shoot();
   }
-  Tone(kLeavingHz, kLeavingTicks);
-  NoteLeavingToneSounded();
 }
 
 void ReadControls() {
@@ -104,7 +106,7 @@ void ReadControls() {
     // Signed comparisons: an unreadable stick (-1) reads as far left of any centre above 34.
     int16_t jx = JoyX(1);
     int16_t centre = JoystickCentreX();
-    state.fireState = int16_t(JoyButtons(1));
+    state.fireState = FireState(JoyButtons(1));  // 0 to 3
     if (jx < centre - kStickFarZone) MoveCannon(-kStickFarStep);
     if (jx > centre + kStickFarZone) MoveCannon(kStickFarStep);
     if (jx < centre - kStickDeadZone) MoveCannon(-kStickStep);
@@ -118,12 +120,9 @@ void ReadControls() {
   } else if (aux == kDownScan) {
     MoveTo(kCannonStartX, kCannonStartY);
   } else if (aux == kUpScan) {
-    state.fireState = 1;
+    state.fireState = kFireButton1;
   } else if (key == kEscapeChar) {
-    Tone(kLeavingHz, kLeavingTicks);
-    NoteLeavingToneSounded();
-    ShutDown();
-    DosExit(0);
+    LeaveGame();
   }
   FlushKeys();
 }
@@ -172,9 +171,9 @@ void FlushKeys() {
 int16_t Shots() { return state.shots; }
 int16_t Hits() { return state.hits; }
 void SetShots(int16_t shots) { state.shots = shots; }
-int16_t FireState() { return state.fireState; }
+FireState CurrentFireState() { return state.fireState; }
 Target Target1() { return state.target1; }
 Target Target2() { return state.target2; }
 
-void SetFrameHook(FrameHook hook) { state.frameHook = hook; }
+void SetFrameHook(FrameHook hook) { frameHook = hook; }
 void ResetPlay() { state = State{}; }

@@ -19,7 +19,6 @@ inline constexpr int16_t kStickDeadZone = 8, kStickFarZone = 35;
 inline constexpr int16_t kStickStep = 3, kStickFarStep = 6;
 inline constexpr int kIdleTicksWorth = 3, kHitTicksWorth = 7;
 inline constexpr int kShotHz = 6500, kShotTicks = 3;
-inline constexpr int kLeavingHz = 220, kLeavingTicks = 3;
 inline constexpr int kFallStartHz = 6000, kFallStepHz = 400, kFallEndHz = 1000;  // 5600 .. 800
 
 // Keystrokes the controls know: scan codes in aux, the Escape character in key.
@@ -30,9 +29,18 @@ struct Target {
   int16_t x, y;                        // lower-left corner as drawn in the current frame
 };
 
+// What the controls asked of the frame: the joystick's button bits as they are, or the Up key's
+// shot; reset to kHoldFire after every shot.
+enum FireState : int16_t {
+  kHoldFire = 0,                       // no shot: the idle delay, then the next frame
+  kFireButton1 = 1,                    // button 1 or the Up arrow: the shot runs this frame
+  kFireButton2 = 2,                    // button 2: the same shot
+  kLeavePlay = 3,                      // both buttons: the loop ends after this frame
+};
+
 // ---- Operations ----
 void PlayLoop();                       // returns when both joystick buttons are held
-void ReadControls();                   // one key per frame; Escape ends the program here
+void ReadControls();                   // one key per frame; Escape leaves the game (LeaveGame)
 void PlaceTarget(Target& target);      // a fresh random place, drawn; the cursor kept
 // Scans row y from column x + 1 for `count` columns for the colour; a find counts a hit.
 // Columns off the page are no hit.
@@ -43,8 +51,8 @@ void FlushKeys();                      // empties the BIOS keyboard buffer
 // ---- Game state ----
 int16_t Shots();
 int16_t Hits();
-void SetShots(int16_t shots);          // the score line restarts a wrapped count at 1
-int16_t FireState();
+void SetShots(int16_t shots);          // for tests: the counter as if that many shots were fired
+FireState CurrentFireState();
 Target Target1();
 Target Target2();
 

@@ -23,8 +23,6 @@ void DrawCount(int16_t value, int16_t x) {
 }  // namespace
 
 void DrawScoreLine() {
-  // Shots is 0 here only after it wrapped at the 65,536th shot; the count goes on from 1.
-  if (Shots() == 0) SetShots(1);
   int16_t x = GetX(), y = GetY();
   DrawStatusBar();
   FontSelect(ScoreFontSlot());

@@ -15,7 +15,7 @@ inline constexpr int16_t kShotsX = 14, kHitsX = 301, kScoreY = 193;  // the edge
 using NumberTextBuffer = std::array<uint8_t, 7>;
 
 // ---- Operations ----
-// Redraws the status bar and both counts; Shots of 0 (after it wrapped) becomes 1 first.
+// Redraws the status bar and both counts as Shots() and Hits() give them.
 // Leaves the cursor where it was, page 1 active, colour 8, the score font, justification (0, 0).
 void DrawScoreLine();
 // The decimal form: a "-" for negative values, no leading zeros, no padding.

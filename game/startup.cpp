@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "fonts/fonts.h"
-#include "game/play.h"
 #include "library/library.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -76,7 +75,9 @@ void LoadFont(FontRecord& font, const char* entry) {
   if (font.block == nullptr) FontFailure(entry);
   if (LibRead(font.block, uint16_t(length), state.libraryHandle) != 0) FontFailure(entry);
   if (!FontImageValid(font.block, size_t(length))) FontFailure(entry);
+  // A full table gives slot 0: the font cannot be drawn with, as if the entry were unusable.
   font.slot = int16_t(FontLoad(font.block));
+  if (font.slot == 0) FontFailure(entry);
 }
 
 }  // namespace
@@ -114,8 +115,8 @@ void ShutDown() {
   DosWriteLine(kGoodbyeLine);
 }
 
-void LeaveOnRequest() {
-  // A request that cut the leaving tone short sounds it again in full.
+void LeaveGame() {
+  // Marked only once it has sounded in full, so a request that cut it short sounds it again.
   if (!state.leavingToneSounded) {
     Tone(kLeavingHz, kLeavingTicks);
     state.leavingToneSounded = true;
@@ -123,8 +124,6 @@ void LeaveOnRequest() {
   ShutDown();
   DosExit(0);
 }
-
-void NoteLeavingToneSounded() { state.leavingToneSounded = true; }
 
 int SavedVideoMode() { return state.savedVideoMode; }
 uint16_t LibraryHandle() { return state.libraryHandle; }

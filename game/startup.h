@@ -24,11 +24,11 @@ void StartUp();
 // Restores the display mode, closes the library, frees the font blocks and says goodbye.
 // Gives back only what was taken, so it is safe from a quit request at any point.
 void ShutDown();
-// Ends the program the way Escape does: the leaving tone (unless it already sounded), the
-// shut-down, exit code 0. Registered as the quit handler at the very start.
-[[noreturn]] void LeaveOnRequest();
-// The leaving tone has sounded in full; a quit request after it does not sound it again.
-void NoteLeavingToneSounded();
+// The one way out of a started game: the leaving tone, the shut-down, exit code 0. Escape, both
+// joystick buttons and, as the quit handler, the window's close and the stop signals all end
+// here; a request that cuts the tone short comes back here and sounds it again in full.
+[[noreturn]] void LeaveGame();
+inline constexpr int kLeavingHz = 220, kLeavingTicks = 3;  // the leaving tone, Hz and clock ticks
 
 // ---- Program-wide state ----
 int SavedVideoMode();                  // the mode the program found

@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "platform/machine.h"
 #include "platform/vga.h"
 
 namespace {
@@ -24,6 +25,8 @@ constexpr uint8_t kPaletteMarker = 12;
 constexpr uint8_t kPcxManufacturer = 10;
 constexpr int kFixedRunBufferSize = 240;  // the pixel-run buffer when no memory can be had
 constexpr uint32_t kRunRequestCap = 65519;  // largest pixel-run working block asked for
+// A header takes under a microsecond to pass, so a stop request waits well under a frame.
+constexpr uint32_t kHeadersPerBreakCheck = 1024;
 
 uint8_t gRead[kReadBufferSize];
 uint8_t gLine[kLineBufferSize];
@@ -53,7 +56,10 @@ int32_t Lookup(const char* name, uint16_t handle) {
     uint8_t c = uint8_t(name[i]);
     gName[i] = (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c;
   }
-  for (;;) {
+  // The scan ends only at the file's end (at most 2 GiB, what DOS offsets reach): millions of
+  // headers in a big file, so a window closed or a stop signal meanwhile is let in as it goes.
+  for (uint32_t passed = 1;; ++passed) {
+    if (passed % kHeadersPerBreakCheck == 0) DosCheckBreak();
     if (DosRead(handle, gHeader, kEntryHeaderSize) != kEntryHeaderSize) return -2;
     int32_t dataLength = Get32(gHeader + kDataLengthOffset);
     // A negative length would send the scan backwards, perhaps onto the same header forever;
@@ -304,11 +310,12 @@ int16_t LibShowImage(const char* name, int16_t keepPalette, uint16_t handle) {
   }
 }
 
-// ---- For tests ----
+// ---- Power-on ----
 
-const uint8_t* LibHeaderBuffer() { return gHeader; }
+// A second game in the same process must not find the last one's header or buffers.
+const bool kLibraryResetRegistered = platform::AddLayerReset(LibraryReset);
 
-void LibReset() {
+void LibraryReset() {
   std::memset(gHeader, 0, sizeof gHeader);
   std::memset(gName, 0, sizeof gName);
   std::memset(gRead, 0, sizeof gRead);
@@ -318,3 +325,7 @@ void LibReset() {
   gReadFill = gReadPos = 0;
   gEncodedLeft = 0;
 }
+
+// ---- For tests ----
+
+const uint8_t* LibHeaderBuffer() { return gHeader; }

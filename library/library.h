@@ -39,6 +39,8 @@ int16_t LibClose(uint16_t handle);                   // 0 always
 // record at the end is ignored. The cursor, current colour and active page are kept.
 int16_t LibShowImage(const char* name, int16_t keepPalette, uint16_t handle);
 
+// ---- Power-on ----
+void LibraryReset();                                 // buffers back to their start; every PowerOn
+
 // ---- For tests ----
 const uint8_t* LibHeaderBuffer();                    // the last header read, 128 bytes
-void LibReset();                                     // buffers back to their start state

@@ -1,5 +1,5 @@
 // The clock and the speaker: the BIOS tick count, calibrated delays and tones.
-// Time is the host's timer cycles; a tick boundary falls every 65,536 cycles after Attach.
+// Time is the host's timer cycles; a tick boundary falls every 65,536 cycles after PowerOn.
 #include <cmath>
 
 #include "platform/bios.h"
@@ -9,13 +9,13 @@
 
 namespace {
 
-platform::Cycles attachTime = 0;  // host time at Attach, cycles
-uint32_t startTicks = 0;          // the time of day at Attach, ticks since midnight
+platform::Cycles powerOnTime = 0;  // host time at PowerOn, cycles
+uint32_t startTicks = 0;          // the time of day at PowerOn, ticks since midnight
 
 uint64_t ElapsedTicks() { return platform::internal::ElapsedCycles() / platform::kCyclesPerTick; }
 
-// Host time of the tick boundary `ticks` ticks after Attach.
-platform::Cycles TickBoundary(uint64_t ticks) { return attachTime + ticks * platform::kCyclesPerTick; }
+// Host time of the tick boundary `ticks` ticks after PowerOn.
+platform::Cycles TickBoundary(uint64_t ticks) { return powerOnTime + ticks * platform::kCyclesPerTick; }
 
 }  // namespace
 
@@ -23,11 +23,11 @@ namespace platform::internal {
 
 void ResetClock() {
   Host& host = CurrentHost();
-  attachTime = host.Now();
+  powerOnTime = host.Now();
   startTicks = host.TimeOfDay() % kTicksPerDay;
 }
 
-Cycles ElapsedCycles() { return CurrentHost().Now() - attachTime; }
+Cycles ElapsedCycles() { return CurrentHost().Now() - powerOnTime; }
 
 }  // namespace platform::internal
 

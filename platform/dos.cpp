@@ -155,6 +155,8 @@ void DosFree(void* block) {
 
 uint32_t DosLargestFree() { return freeMemory; }
 
+void DosCheckBreak() { platform::internal::PumpHost(); }
+
 void DosWrite(const char* bytes, uint32_t count) {
   if (bytes == nullptr || count == 0) return;
   platform::CurrentHost().WriteOutput(bytes, count);

@@ -18,6 +18,11 @@ void* DosAllocate(uint32_t bytes);    // a block of at least `bytes`, nullptr wh
 void DosFree(void* block);            // gives a block back; nullptr is ignored
 uint32_t DosLargestFree();            // bytes of the largest block that can be had now
 
+// ---- Break check ----
+// Lets a quit request in: pumps the host, and a request waiting runs the quit handler now (which
+// may end the program), as DOS looked for Ctrl-Break during its calls. For long loops that never wait.
+void DosCheckBreak();
+
 // ---- Process ----
 void DosWrite(const char* bytes, uint32_t count);  // standard output, bytes as they are
 void DosWriteLine(const char* text);  // the text, then a carriage return and a line feed

@@ -143,7 +143,7 @@ void CopyPage(int source, int destination) {
   if (source != destination)
     for (int p = 0; p < 4; ++p)
       std::memcpy(VgaPlane(p) + VgaPageStart(destination), VgaPlane(p) + VgaPageStart(source), kPageBytes);
-  if (destination == platform::internal::VisualPage()) platform::PresentVisualPage();
+  platform::internal::PresentAt(platform::internal::PresentMoment::kPageCopied, destination);
 }
 
 void ErasePage() {
@@ -169,7 +169,7 @@ void DissolveToColor(uint16_t delay) {
       for (uint8_t* plane : planes) plane[offset] = video.colour;
       Stall(delay);
     }
-    platform::PresentVisualPage();
+    platform::internal::PresentAt(platform::internal::PresentMoment::kDissolveStep);
     platform::internal::WaitUntil(stepStart + kStepCycles);
   }
 }

@@ -71,7 +71,7 @@ int HeadlessHost::Run(const std::function<void()>& program) {
       internal::Detach(self);
     }
   } leave{this};
-  Attach(this);
+  PowerOn(this);
   try {
     program();
     exitCode_ = 0;

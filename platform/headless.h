@@ -54,8 +54,8 @@ class HeadlessHost : public Host {
   static double AxisForCount(int count);
 
   // ---- Running ----
-  // Attaches this host, resets the machine and runs `program` until it ends; returns the
-  // exit code (0 when `program` returns).
+  // Powers the program on with this host (PowerOn) and runs `program` until it ends; returns
+  // the exit code (0 when `program` returns).
   int Run(const std::function<void()>& program);
 
   // ---- The record ----

@@ -27,7 +27,7 @@ uint16_t WaitForKeystroke() {
   platform::Host& host = platform::CurrentHost();
   for (;;) {
     if (!Empty()) return Take();
-    platform::internal::PresentIfDirty();
+    platform::internal::PresentAt(platform::internal::PresentMoment::kWait);
     host.SleepUntil(host.Now() + platform::kCyclesPerTick);
     platform::internal::PumpHost();
   }

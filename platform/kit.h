@@ -1,5 +1,5 @@
-// The graphics kit in video mode 20: modes and pages, drawing, image capture and display,
-// pixel reads, the keyboard, joystick 1, speaker tones and calibrated delays.
+// The graphics kit: every routine the game calls for the screen (mode 20's pages, drawing,
+// images, pixel reads), the keyboard, joystick 1, speaker tones and calibrated delays.
 // Coordinates are 16-bit signed; input an operation cannot use is ignored without a report.
 #pragma once
 

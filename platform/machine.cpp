@@ -1,5 +1,5 @@
-// The machine: its host, the reset to power-on state, quit requests, the wait loop, and the
-// composition of the shown page for presenting.
+// The machine: its host, the power-on of the machine and of the layers above it, quit
+// requests, the wait loop, and the composition of the shown page for presenting.
 #include "platform/machine.h"
 
 #include <array>
@@ -12,7 +12,7 @@
 
 namespace {
 
-// The host before any Attach: no display, a clock that moves only when slept on, and an exit
+// The host before any PowerOn: no display, a clock that moves only when slept on, and an exit
 // that ends the process. It lets units run (and tests poke memory) without a host of their own.
 class IdleHost final : public platform::Host {
  public:
@@ -42,11 +42,16 @@ platform::QuitHandler quitHandler = nullptr;
 
 std::array<uint8_t, kScreenWidth * kScreenHeight> composed;
 
+// Filled during static initialisation, so a plain array that needs no construction of its own.
+constexpr int kMaxLayerResets = 8;
+platform::LayerReset layerResets[kMaxLayerResets] = {};
+int layerResetCount = 0;
+
 }  // namespace
 
 namespace platform {
 
-void Attach(Host* newHost) {
+void PowerOn(Host* newHost) {
   host = newHost != nullptr ? newHost : &idleHost;
   internal::ResetQuit();
   internal::ResetVga();
@@ -56,6 +61,13 @@ void Attach(Host* newHost) {
   internal::ResetDos();
   internal::ResetClock();
   SeedRandom(host->TimeOfDay());
+  for (int i = 0; i < layerResetCount; ++i) layerResets[i]();
+}
+
+bool AddLayerReset(LayerReset reset) {
+  if (reset == nullptr || layerResetCount == kMaxLayerResets) return false;
+  layerResets[layerResetCount++] = reset;
+  return true;
 }
 
 Host& CurrentHost() { return *host; }
@@ -75,12 +87,6 @@ void ComposeVisualPage(uint8_t* pixels) {
   }
 }
 
-void PresentVisualPage() {
-  if (!internal::GraphicsMode()) return;  // text mode shows nothing of video memory
-  ComposeVisualPage(composed.data());
-  internal::ClearVisualDirty();
-  host->Present(composed.data(), VgaDac());
-}
 
 namespace internal {
 
@@ -90,8 +96,22 @@ void ResetQuit() {
   quitHandler = nullptr;
 }
 
-void PresentIfDirty() {
-  if (VisualDirty()) PresentVisualPage();
+void PresentAt(PresentMoment moment, int page) {
+  if (!GraphicsMode()) return;  // text mode shows nothing of video memory
+  switch (moment) {
+    case PresentMoment::kPageCopied:
+      if (page != VisualPage()) return;
+      break;
+    case PresentMoment::kWait:
+      if (!VisualDirty()) return;
+      break;
+    case PresentMoment::kPageFlipped:
+    case PresentMoment::kDissolveStep:
+      break;
+  }
+  ComposeVisualPage(composed.data());
+  ClearVisualDirty();
+  host->Present(composed.data(), VgaDac());
 }
 
 void PumpHost() {
@@ -113,7 +133,7 @@ void PumpHost() {
 void WaitUntil(Cycles deadline) {
   for (;;) {
     PumpHost();
-    PresentIfDirty();
+    PresentAt(PresentMoment::kWait);
     if (host->Now() >= deadline) return;
     host->SleepUntil(deadline);
   }

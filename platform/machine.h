@@ -1,5 +1,5 @@
-// The machine as its hosts and tests see it: which host it runs on, a reset to power-on state,
-// the input a host delivers, and what the shown page looks like. The game calls only
+// The machine as its hosts and tests see it: which host it runs on, the power-on of the whole
+// program, the input a host delivers, and what the shown page looks like. The game calls only
 // SetQuitHandler, to leave the way Escape does when the window is closed.
 #pragma once
 
@@ -16,12 +16,17 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;    // the tick count wraps at midnig
 constexpr Cycles kCyclesPerDelayUnit = 8;      // one Stall unit, 6.7 microseconds
 constexpr uint16_t kDelayUnitsPerTick = 8192;  // what MeasureSpeed gives; 7 x 8192 fits 16 bits
 
-// ---- The machine ----
-// Makes `host` the machine's host and puts every unit back to power-on state: text mode 3,
-// video memory and colour table cleared, keyboard buffer empty, no stick, files closed, all
-// memory free, clock counting on from host->TimeOfDay(), random generator seeded from it.
-void Attach(Host* host);
+// ---- Power-on ----
+// Makes `host` (the idle host when null) the machine's host and puts the whole program back to
+// power-on: every unit of the machine (text mode 3, video memory and colour table cleared,
+// keyboard buffer empty, no stick, files closed, all memory free, clock counting on from
+// host->TimeOfDay(), random generator seeded from it), then every layer's registered reset.
+void PowerOn(Host* host);
 Host& CurrentHost();
+// A layer above the machine registers its own reset here, once, when the program starts; every
+// PowerOn runs them after the machine's, each putting back only its own layer. At most 8.
+using LayerReset = void (*)();
+bool AddLayerReset(LayerReset reset);    // true; false when all 8 places are taken
 
 // ---- Input, delivered by a host from Pump() ----
 // A keystroke into the BIOS buffer; false when the buffer was full and it was dropped.
@@ -41,9 +46,6 @@ void SetQuitHandler(QuitHandler handler);
 // ---- What is shown ----
 // The visual page as 64,000 colour indices, row by row.
 void ComposeVisualPage(uint8_t* pixels);
-// Presents the visual page now with the colour table (hosts and waits call it); in text
-// mode nothing of video memory is shown, so nothing is presented.
-void PresentVisualPage();
 
 // ---- Memory budget (DOS memory blocks) ----
 // Bytes of free memory that DosAllocate can hand out; the default is 560 KiB.

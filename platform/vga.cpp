@@ -11,7 +11,7 @@ namespace {
 
 std::array<std::array<uint8_t, 65536>, 4> planes;
 std::array<uint8_t, 768> dac;
-uint16_t visualStart = 0;
+uint16_t visualStart = 0;  // the CRTC start address: the shown page
 bool visualDirty = false;
 
 void SetEntry(int index, int r, int g, int b) {
@@ -63,7 +63,8 @@ void ResetVga() {
   visualDirty = false;
 }
 
-void SetVisualStart(uint16_t offset) { visualStart = offset; }
+int VisualPage() { return visualStart / kPageBytes; }
+void ShowPage(int page) { visualStart = VgaPageStart(page); }
 void MarkVisualDirty() { visualDirty = true; }
 void MarkPageWritten(int page) {
   if (page == VisualPage()) visualDirty = true;

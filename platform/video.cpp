@@ -1,5 +1,5 @@
-// The kit's video state: the mode, the active and shown pages, the cursor, the current colour
-// and the clip rectangle.
+// The kit's video state: the mode, the active page, the cursor, the current colour and the clip
+// rectangle; the shown page is the VGA's start address (vga.cpp).
 #include <cstring>
 
 #include "platform/internal.h"
@@ -15,7 +15,6 @@ constexpr int kTextMode = 3;
 
 int mode = kTextMode;
 int activePage = 0;
-int visualPage = 0;
 
 bool ValidPage(int page) { return page >= 0 && page < kPageCount; }
 
@@ -28,14 +27,11 @@ VideoState video;
 void ResetVideo() {
   mode = kTextMode;
   activePage = 0;
-  visualPage = 0;
-  SetVisualStart(0);
   video = VideoState{};
 }
 
 bool GraphicsMode() { return mode == kGraphicsMode; }
 int ActivePage() { return activePage; }
-int VisualPage() { return visualPage; }
 
 }  // namespace platform::internal
 
@@ -56,8 +52,7 @@ void SetMode(int newMode) {
     for (int p = 0; p < 4; ++p) std::memset(VgaPlane(p), 0, 65536);
     platform::internal::SetDefaultDac();
     activePage = 0;
-    visualPage = 0;
-    platform::internal::SetVisualStart(0);
+    platform::internal::ShowPage(0);
     video.cursorX = 0;
     video.cursorY = 0;
     video.clip = {0, kScreenWidth - 1, 0, kScreenHeight - 1};
@@ -74,13 +69,12 @@ void SetActivePage(int page) {
 
 void SetVisualPage(int page) {
   if (!ValidPage(page)) return;
-  visualPage = page;
-  platform::internal::SetVisualStart(VgaPageStart(page));
-  platform::PresentVisualPage();
+  platform::internal::ShowPage(page);
+  platform::internal::PresentAt(platform::internal::PresentMoment::kPageFlipped);
 }
 
 int GetActivePage() { return activePage; }
-int GetVisualPage() { return visualPage; }
+int GetVisualPage() { return platform::internal::VisualPage(); }
 
 void MoveTo(int16_t x, int16_t y) {
   video.cursorX = x;

@@ -27,6 +27,6 @@ int main() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   static sdlhost::SdlHost host;
-  platform::Attach(&host);
+  platform::PowerOn(&host);
   BlorpMain();
 }

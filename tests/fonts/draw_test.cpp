@@ -135,6 +135,8 @@ struct Placement {
   int left, right, top, bottom;  // of the ink
   int endX;
 };
+// Test names carry the printed parameter: the name, never the bytes (pointers differ by build).
+void PrintTo(const Placement& p, std::ostream* out) { *out << p.name; }
 class Justify : public BoxText, public ::testing::WithParamInterface<Placement> {};
 
 TEST_P(Justify, InkAndCursor) {

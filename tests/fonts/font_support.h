@@ -124,11 +124,9 @@ inline InkBounds InkBox(uint8_t colour) {
 class Mode20 : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Attach(&host);
+    platform::PowerOn(&host);
     SetMode(20);
-    FontReset();
   }
-  void TearDown() override { FontReset(); }
   platform::HeadlessHost host;
 };
 

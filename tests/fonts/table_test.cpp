@@ -10,8 +10,7 @@ using namespace font_test;
 
 class Table : public ::testing::Test {
  protected:
-  void SetUp() override { FontReset(); }
-  void TearDown() override { FontReset(); }
+  void SetUp() override { platform::PowerOn(nullptr); }
 };
 
 bool SameSlot(const FontSlotState& a, const FontSlotState& b) {
@@ -53,6 +52,9 @@ struct Reversal {
   uint8_t width;
   int height;
 };
+// Test names carry the printed parameter: its values, never its bytes (padding and pointers
+// differ from build to build).
+void PrintTo(const Reversal& r, std::ostream* out) { *out << int(r.width) << " x " << r.height; }
 class RowReversal : public Table, public ::testing::WithParamInterface<Reversal> {};
 
 TEST_P(RowReversal, RowsReversedBytesKept) {
@@ -82,7 +84,11 @@ TEST_P(RowReversal, RowsReversedBytesKept) {
 
 INSTANTIATE_TEST_SUITE_P(Heights, RowReversal,
                          ::testing::Values(Reversal{7, 1}, Reversal{7, 2}, Reversal{7, 3}, Reversal{15, 4},
-                                           Reversal{16, 3}, Reversal{23, 5}, Reversal{16, 2}));
+                                           Reversal{16, 3}, Reversal{23, 5}, Reversal{16, 2}),
+                         [](const auto& each) {
+                           return "Width" + std::to_string(each.param.width) + "Height" +
+                                  std::to_string(each.param.height);
+                         });
 
 // The capital A as stored (rows top first) and the descent it gives.
 struct DescentCase {
@@ -91,6 +97,7 @@ struct DescentCase {
   Rows rows;
   int descent;
 };
+void PrintTo(const DescentCase& c, std::ostream* out) { *out << c.name; }
 class Descent : public Table, public ::testing::WithParamInterface<DescentCase> {};
 
 TEST_P(Descent, BlankBottomRowsOfTheA) {
@@ -169,6 +176,7 @@ struct ValidCase {
   std::function<void(std::vector<uint8_t>&)> change;
   bool valid;
 };
+void PrintTo(const ValidCase& c, std::ostream* out) { *out << c.name; }
 class ImageValid : public ::testing::TestWithParam<ValidCase> {};
 
 std::vector<uint8_t> BaseImage() {

@@ -170,9 +170,6 @@ struct Game {
     fixtures::InDirectory in(dir.path());
     host = std::make_unique<RecordingHost>(options);
     if (script) script(*host);
-    GameReset();
-    FontReset();
-    LibReset();
     hook = HookContext{};
     hook.host = host.get();
     hook.input = input;

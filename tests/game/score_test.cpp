@@ -47,9 +47,9 @@ TEST(Score, DrawScoreLineKeepsTheCursorAndLeavesItsSettings) {
   EXPECT_EQ(active, 1);
   EXPECT_EQ(colour, kScoreColour);
   EXPECT_EQ(font, uint16_t(ScoreFontSlot()));
-  // No shot yet: the counter of 0 is shown as 1, and the count itself becomes 1.
-  EXPECT_EQ(shots, 1);
-  std::vector<uint8_t> want = ExpectedScoreRows(std::vector<uint8_t>(64000, 0), 1, 0);
+  // No shot yet: the score line shows the counter as it is and leaves it so.
+  EXPECT_EQ(shots, 0);
+  std::vector<uint8_t> want = ExpectedScoreRows(std::vector<uint8_t>(64000, 0), 0, 0);
   const PresentedFrame& f = game.PlayFrame(1);
   for (int yy = 187; yy < 200; ++yy)
     for (int xx = 0; xx < 320; ++xx) ASSERT_EQ(Pixel(f, xx, yy), want[size_t(yy * 320 + xx)]) << xx << "," << yy;

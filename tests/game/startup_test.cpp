@@ -99,6 +99,16 @@ std::vector<Failure> Failures() {
          g.before = [one] { platform::SetFreeMemory(uint32_t(one + one / 2)); };
        },
        started + FontLine("sterlg13.fgf")},
+      {"FontTableFullForTheSecondFont",
+       [](Game& g) {
+         g.before = [] {
+           // 31 slots taken before the start-up: the first font gets the last one.
+           static std::vector<std::vector<uint8_t>> taken;
+           taken.assign(kFontSlots - 1, fixtures::BlockFont());
+           for (auto& image : taken) FontLoad(image.data());
+         };
+       },
+       started + FontLine("sterlg13.fgf")},
   };
 }
 

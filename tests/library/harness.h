@@ -18,8 +18,7 @@
 class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Attach(&host_);
-    LibReset();
+    platform::PowerOn(&host_);
     SetMode(20);
   }
   void TearDown() override {

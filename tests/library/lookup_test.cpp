@@ -1,4 +1,6 @@
 // Lookup of entries by name, and raw reads of the entry found.
+#include <unistd.h>
+
 #include <array>
 
 #include "tests/library/harness.h"
@@ -189,6 +191,48 @@ TEST_F(Lookup, NegativeLengthEndsEveryLookup) {
     LibClose(handle_);
   }
   handle_ = 0;
+}
+
+// A library of empty headers as big as a sparse file makes it, without writing its bytes.
+std::string SparseLibrary(const fixtures::TempDir& dir, off_t bytes) {
+  std::string path = dir.Write("big.dat", {});
+  EXPECT_EQ(truncate(path.c_str(), bytes), 0);
+  return path;
+}
+
+// Two million empty headers: a stop request asked for before the scan ends the program within
+// its first thousand or so headers, as a quit at a wait does.
+TEST(LookupOfManyHeaders, AStopRequestEndsTheScanWithinAThousandHeaders) {
+  fixtures::TempDir dir;
+  const std::string path = SparseLibrary(dir, off_t(256) << 20);
+  platform::HeadlessHost host;
+  host.QuitAt(0);
+  uint16_t handle = 0;
+  bool returned = false;
+  EXPECT_EQ(host.Run([&] {
+    handle = LibOpen(path.c_str());
+    LibFind("MODERN28.FGF", handle);
+    returned = true;
+  }), 0);
+  EXPECT_FALSE(returned);
+  ASSERT_NE(handle, 0);
+  EXPECT_LE(DosSeek(handle, 0, kSeekCurrent), 1024 * kEntryHeaderSize);
+}
+
+// Without a request the same checks change nothing: the scan reads to the file's end.
+TEST(LookupOfManyHeaders, WithoutARequestTheScanEndsAtTheFilesEnd) {
+  fixtures::TempDir dir;
+  const off_t size = off_t(4) << 20;
+  const std::string path = SparseLibrary(dir, size);
+  platform::HeadlessHost host;
+  int32_t found = 0, position = 0;
+  EXPECT_EQ(host.Run([&] {
+    uint16_t handle = LibOpen(path.c_str());
+    found = LibFind("MODERN28.FGF", handle);
+    position = DosSeek(handle, 0, kSeekCurrent);
+  }), 0);
+  EXPECT_EQ(found, -2);
+  EXPECT_EQ(position, int32_t(size));
 }
 
 }  // namespace

@@ -77,14 +77,14 @@ TEST_F(Files, SeeksFromStartCurrentAndEnd) {
   EXPECT_EQ(DosSeek(0, 0, kSeekStart), -1);
 }
 
-TEST_F(Files, TwentyHandlesAtOnceAndAttachClosesThem) {
+TEST_F(Files, TwentyHandlesAtOnceAndPowerOnClosesThem) {
   std::vector<uint16_t> handles;
   for (int i = 0; i < 20; ++i) handles.push_back(DosOpen(path.c_str()));
   for (int i = 0; i < 20; ++i) EXPECT_EQ(handles[size_t(i)], 5 + i);
   EXPECT_EQ(DosOpen(path.c_str()), 0);
   EXPECT_TRUE(DosClose(12));
   EXPECT_EQ(DosOpen(path.c_str()), 12);
-  platform::Attach(&host);
+  platform::PowerOn(&host);
   EXPECT_FALSE(DosClose(5));
   EXPECT_EQ(DosOpen(path.c_str()), 5);
 }
@@ -148,11 +148,11 @@ TEST_F(Memory, RefusesZeroAndWhatIsOverBudget) {
   EXPECT_EQ(platform::OutstandingBlocks(), 1);
 }
 
-TEST_F(Memory, AttachFreesWhatIsOutstanding) {
+TEST_F(Memory, PowerOnFreesWhatIsOutstanding) {
   platform::SetFreeMemory(5000);
   DosAllocate(10);
   DosAllocate(20);
-  platform::Attach(&host);
+  platform::PowerOn(&host);
   EXPECT_EQ(platform::OutstandingBlocks(), 0);
   EXPECT_EQ(DosLargestFree(), 573440u);
 }

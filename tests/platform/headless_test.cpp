@@ -132,7 +132,7 @@ TEST(Headless, ToneStillSoundingAtTheEndIsClosed) {
   EXPECT_EQ(host.Tones()[0].length, 800u);
 }
 
-TEST(Headless, AttachResetsToPowerOn) {
+TEST(Headless, RunPowersOn) {
   HeadlessHost first;
   first.Run([] {
     SetMode(20);
@@ -152,6 +152,33 @@ TEST(Headless, AttachResetsToPowerOn) {
     EXPECT_FALSE(BiosKeyWaiting(keystroke));
     EXPECT_EQ(JoyInit(1), -1);
   });
+}
+
+// A layer's reset runs on every power-on, after the machine's own units are back.
+int layerResets = 0;
+bool machineWasBackFirst = true;
+void CountingLayerReset() {
+  ++layerResets;
+  machineWasBackFirst = machineWasBackFirst && GetMode() == 3 && platform::OutstandingBlocks() == 0;
+}
+void NoLayerReset() {}
+
+TEST(Headless, PowerOnRunsEachRegisteredLayerResetAfterTheMachine) {
+  ASSERT_TRUE(platform::AddLayerReset(CountingLayerReset));
+  for (int run = 1; run <= 3; ++run) {
+    HeadlessHost host;
+    host.Run([] {
+      SetMode(20);
+      DosAllocate(100);
+    });
+    EXPECT_EQ(layerResets, run);
+  }
+  EXPECT_TRUE(machineWasBackFirst);
+  // No layer above the machine is linked into these tests, so this one holds the first place.
+  int taken = 1;
+  while (platform::AddLayerReset(NoLayerReset)) ++taken;
+  EXPECT_EQ(taken, 8);
+  EXPECT_FALSE(platform::AddLayerReset(nullptr));
 }
 
 TEST(Headless, RandomIsSeededFromTheTimeOfDay) {

@@ -183,7 +183,7 @@ TEST(Quit, WithoutAHandlerTheProgramEndsWithZero) {
   EXPECT_FALSE(returned);
 }
 
-TEST(Quit, AttachForgetsTheHandler) {
+TEST(Quit, PowerOnForgetsTheHandler) {
   HeadlessHost first;
   first.Run([] { platform::SetQuitHandler(CountingHandler); });
   handlerCalls = 0;

@@ -22,7 +22,7 @@ using Spot = std::tuple<int, int, int>;
 class Mode20 : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Attach(&host);
+    platform::PowerOn(&host);
     SetMode(20);
   }
   platform::HeadlessHost host;

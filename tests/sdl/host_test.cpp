@@ -59,7 +59,7 @@ TEST(Host, JoystickOneIsKnownAtStartAndSurvivesUnplugging) {
   ASSERT_GE(device, 0) << SDL_GetError();
 
   sdlhost::SdlHost host;
-  platform::Attach(&host);
+  platform::PowerOn(&host);
   EXPECT_EQ(JoyInit(1), 0) << "the stick present at start is joystick 1 from the first read";
   EXPECT_EQ(JoyX(1), 70);
   EXPECT_EQ(JoyButtons(1), 0);

@@ -108,8 +108,7 @@ TEST(FontRender, GlyphsShareTheBaselineAndFitTheirRows) {
   // The game takes it: a valid image whose descent is the A's two blank rows.
   EXPECT_TRUE(FontImageValid(image.data(), image.size()));
   platform::HeadlessHost host;
-  platform::Attach(&host);
-  FontReset();
+  platform::PowerOn(&host);
   std::vector<uint8_t> loaded = image;
   ASSERT_EQ(FontLoad(loaded.data()), 1);
   EXPECT_EQ(FontSlot(1).descent, 2);

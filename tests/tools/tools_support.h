@@ -29,9 +29,7 @@ namespace tools_test {
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Attach(&host_);
-    LibReset();
-    FontReset();
+    platform::PowerOn(&host_);
     SetMode(20);
   }
   void TearDown() override {
