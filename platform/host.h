@@ -5,14 +5,14 @@
 // ---- Adding a host ----
 // The smallest complete host is the headless one (platform/headless.h): read it first. A new
 // host derives from Host, fills in the ten calls below, and starts the game with
-//     platform::Attach(&host);  // power-on reset; calls TimeOfDay() once
+//     platform::PowerOn(&host);  // power-on reset; calls TimeOfDay() once
 //     BlorpMain();              // never returns: the game ends through Exit()
 // The pieces every host needs but the machine does not (the speaker as a band-limited sound,
 // scaling and colours, screenshots, the PC key table, frame pacing, host time in cycles) are
 // in frontend/, which includes no window system; the SDL host (sdl/) shows them in use.
 //
 // Who calls, and when. Every call comes from the game's own thread, the one that called
-// Attach, and only while the game runs; none comes from two threads at once.
+// PowerOn, and only while the game runs; none comes from two threads at once.
 // - Now(): at every clock read, thousands of times a second. Cheap, never blocks.
 // - SleepUntil(): at every wait the game's timing makes (frames, tones, delays). Blocks until
 //   the time, or less when input arrives; returning early is fine, returning late stretches
