@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int kFirstCode = 32;       // the first code with a width, a height and a cell
-constexpr int kGlyphCount = 96;      // codes 32 to 127
-constexpr uint8_t kColourEscape = 127;
+constexpr int kFirstCode = kFontFirstCode;
+constexpr int kGlyphCount = kFontCodes;
+constexpr uint8_t kColourEscape = kFontColourEscape;
 constexpr int kTextBufferBytes = 128;
 
 struct Slot {
@@ -35,7 +35,7 @@ std::array<uint8_t, kTextBufferBytes> textBuffer;
 constexpr std::array<uint8_t, 16> kPlaneMask = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
                                                 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
 
-int BytesPerRow(uint8_t width) { return (width >> 3) + 1; }
+int BytesPerRow(uint8_t width) { return FontBytesPerRow(width); }
 
 uint8_t Width(const uint8_t* image, int code) { return image[kFontWidthsOffset + code - kFirstCode]; }
 uint8_t Height(const uint8_t* image, int code) { return image[kFontHeightsOffset + code - kFirstCode]; }

@@ -6,12 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// ---- Font image format ----
-// Offsets: cell factors 0 and 1; advance widths 2 (96 bytes, codes 32 to 127); glyph heights
-// 98 (96 bytes); glyph cells 194 (96 x cell size), rows top first as stored, bottom first loaded.
-constexpr int kFontWidthsOffset = 2;
-constexpr int kFontHeightsOffset = 98;
-constexpr int kFontCellsOffset = 194;
+#include "fonts/font_format.h"
+
+// ---- Font table ----
 constexpr int kFontSlots = 32;
 
 // Whether `length` bytes hold a font image the loader and the text drawing can use safely:

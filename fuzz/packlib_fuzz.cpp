@@ -2,7 +2,7 @@
 // entry (extract to PNG), over arbitrary bytes.
 // Promises checked: a library that parses accounts for every byte of the file, header and data
 // of each entry; a PCX that decodes has width x height indices and survives the encoder
-// unchanged when it fits the encoder's limits; a refusal says why in one line.
+// unchanged; a refusal says why in one line.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,14 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pack::IndexedImage image;
   if (pack::DecodePcx(bytes, image, error)) {
     FUZZ_CHECK(image.pixels.size() == size_t(image.width) * size_t(image.height));
-    if (image.pixels.size() <= (1u << 22)) {
-      std::vector<uint8_t> again;
-      if (pack::EncodePcx(image, again, error)) {
-        pack::IndexedImage back;
-        FUZZ_CHECK(pack::DecodePcx(again, back, error));
-        FUZZ_CHECK(back.pixels == image.pixels && back.palette == image.palette);
-      }
-    }
+    // A decoded picture is one the game shows whole, and so one the encoder takes.
+    std::vector<uint8_t> again;
+    FUZZ_CHECK(pack::EncodePcx(image, again, error));
+    pack::IndexedImage back;
+    FUZZ_CHECK(pack::DecodePcx(again, back, error));
+    FUZZ_CHECK(back.pixels == image.pixels && back.palette == image.palette);
   }
   return 0;
 }

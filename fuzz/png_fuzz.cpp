@@ -1,43 +1,68 @@
-// fuzz_png: the packer's PNG input and the encoders it feeds, over arbitrary PNG bytes.
-// Promises checked: a PNG that is taken has width x height indices; its PCX entry (when the
-// width is within the PCX limit) decodes back to the same indices and palette; its pixel-run
-// entry has whole records; its own PNG reads back the same; a refusal says why in one line.
+// fuzz_png: the PNG reader and the encoders it feeds, over arbitrary PNG bytes. Every chunk's
+// CRC is put right before the read, so that mutated headers (a huge width, another colour
+// type) reach the reader's checks instead of failing the CRC.
+// Promises checked: a PNG that is taken is within the size limit with width x height indices,
+// each inside its palette; its PCX entry decodes back to the same indices and palette; its
+// pixel-run entry has whole records; its own PNG reads back the same; a refusal says why in
+// one line.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include "frontend/png.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/image.h"
 
+namespace {
+
+uint32_t Be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Rewrites the CRC of every whole chunk after the 8-byte signature.
+void FixCrcs(std::vector<uint8_t>& bytes) {
+  size_t at = 8;
+  while (at + 12 <= bytes.size()) {
+    const uint32_t length = Be32(&bytes[at]);
+    if (length > bytes.size() - at - 12) break;
+    uint32_t crc = uint32_t(crc32(0, &bytes[at + 4], uInt(length + 4)));
+    for (int i = 0; i < 4; ++i) bytes[at + 8 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    at += 12 + length;
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::MemoryFile memory;
+  std::vector<uint8_t> bytes(data, data + size);
+  FixCrcs(bytes);
   pack::IndexedImage image;
   std::string error;
-  if (!pack::ReadIndexedPng(memory.Write(data, size), image, error)) {
+  if (!pngio::ReadIndexedBytes(bytes.data(), bytes.size(), pack::kImageLimit, image, error)) {
     FUZZ_CHECK(!error.empty() && error.find('\n') == std::string::npos);
     return 0;
   }
   FUZZ_CHECK(image.width > 0 && image.height > 0);
+  FUZZ_CHECK(image.width <= pack::kImageLimit.width && image.height <= pack::kImageLimit.height);
   FUZZ_CHECK(image.pixels.size() == size_t(image.width) * size_t(image.height));
-  if (image.pixels.size() > (1u << 22)) return 0;  // the encoders' round trips would take too long
+  for (uint8_t v : image.pixels) FUZZ_CHECK(v < image.colours);
 
   std::vector<uint8_t> pcx;
-  if (pack::EncodePcx(image, pcx, error)) {
-    pack::IndexedImage back;
-    FUZZ_CHECK(pack::DecodePcx(pcx, back, error));
-    FUZZ_CHECK(back.width == image.width && back.height == image.height);
-    FUZZ_CHECK(back.pixels == image.pixels && back.palette == image.palette);
-  } else {
-    FUZZ_CHECK(image.width > 578 || image.height > 65535);
-  }
+  FUZZ_CHECK(pack::EncodePcx(image, pcx, error));
+  pack::IndexedImage back;
+  FUZZ_CHECK(pack::DecodePcx(pcx, back, error));
+  FUZZ_CHECK(back.width == image.width && back.height == image.height);
+  FUZZ_CHECK(back.pixels == image.pixels && back.palette == image.palette);
   FUZZ_CHECK(pack::EncodePixelRuns(image).size() % 2 == 0);
   std::vector<uint8_t> packed;
   if (pack::EncodePackedPixelRuns(image, packed, error)) FUZZ_CHECK(packed.size() % 3 == 0);
 
   std::vector<uint8_t> png;
-  FUZZ_CHECK(pack::EncodePng(image, png, error));
+  FUZZ_CHECK(pngio::EncodeIndexed(image, png, error));
   pack::IndexedImage again;
-  FUZZ_CHECK(pack::ReadIndexedPng(memory.Write(png), again, error));
+  FUZZ_CHECK(pngio::ReadIndexedBytes(png.data(), png.size(), pack::kImageLimit, again, error));
   FUZZ_CHECK(again.width == image.width && again.height == image.height && again.pixels == image.pixels);
   FUZZ_CHECK(again.palette == image.palette);
   return 0;

@@ -18,11 +18,7 @@ uint8_t gName[kEntryNameSize];      // the requested name, upper-cased, with its
 
 // ---- Image display state ----
 constexpr int kReadBufferSize = 2048;   // encoded PCX data, and the PCX header and palette block
-constexpr int kLineBufferSize = 640;    // one decoded scan line and a run's surplus
-constexpr int kPcxHeaderSize = 128;
-constexpr int kPaletteBlockSize = 769;  // marker 12, then 256 x (red, green, blue)
-constexpr uint8_t kPaletteMarker = 12;
-constexpr uint8_t kPcxManufacturer = 10;
+constexpr int kLineBufferSize = kPcxLineBufferSize;  // one decoded scan line and a run's surplus
 constexpr int kFixedRunBufferSize = 240;  // the pixel-run buffer when no memory can be had
 constexpr uint32_t kRunRequestCap = 65519;  // largest pixel-run working block asked for
 // A header takes under a microsecond to pass, so a stop request waits well under a frame.
@@ -36,12 +32,6 @@ int32_t gRemaining = 0;      // bytes of the entry being shown that are still to
 int gReadFill = 0;           // usable bytes in gRead
 int gReadPos = 0;            // next byte of gRead to take
 int32_t gEncodedLeft = 0;    // encoded PCX bytes of the entry not yet in gRead
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-int32_t Get32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-                 (uint32_t(p[3]) << 24));
-}
 
 // The lookup that LibFind and LibShowImage share: the entry's dataLength with the file on its
 // first data byte and its header in gHeader; -1 the rewind failed; -2 not found.
@@ -61,7 +51,7 @@ int32_t Lookup(const char* name, uint16_t handle) {
   for (uint32_t passed = 1;; ++passed) {
     if (passed % kHeadersPerBreakCheck == 0) DosCheckBreak();
     if (DosRead(handle, gHeader, kEntryHeaderSize) != kEntryHeaderSize) return -2;
-    int32_t dataLength = Get32(gHeader + kDataLengthOffset);
+    int32_t dataLength = int32_t(GetLe32(gHeader + kDataLengthOffset));
     // A negative length would send the scan backwards, perhaps onto the same header forever;
     // such a library is broken from that entry on.
     if (dataLength < 0) return -2;
@@ -137,11 +127,11 @@ void WriteLine(int page, int x0, int y, int groups) {
 bool LoadPalette(uint16_t handle, int32_t dataLength) {
   int32_t resume = DosSeek(handle, 0, kSeekCurrent);
   if (resume < 0) return true;  // nothing moved
-  int32_t toBlock = dataLength - kPcxHeaderSize - kPaletteBlockSize;
+  int32_t toBlock = dataLength - kPcxHeaderSize - kPcxPaletteBlockSize;
   if (DosSeek(handle, toBlock, kSeekCurrent) >= 0 &&
-      DosRead(handle, gRead, kPaletteBlockSize) == kPaletteBlockSize &&
-      gRead[0] == kPaletteMarker) {
-    for (int i = 1; i < kPaletteBlockSize; ++i) gRead[i] = uint8_t(gRead[i] >> 2);
+      DosRead(handle, gRead, kPcxPaletteBlockSize) == kPcxPaletteBlockSize &&
+      gRead[0] == kPcxPaletteMarker) {
+    for (int i = 1; i < kPcxPaletteBlockSize; ++i) gRead[i] = uint8_t(gRead[i] >> 2);
     BiosSetDacBlock(0, 256, gRead + 1);
   }
   return DosSeek(handle, resume, kSeekStart) >= 0;
@@ -153,15 +143,17 @@ bool ShowPcx(int16_t keepPalette, uint16_t handle) {
   const int32_t dataLength = gRemaining;
   if (dataLength < kPcxHeaderSize) return false;  // no whole PCX header in the entry
   if (DosRead(handle, gRead, kPcxHeaderSize) != kPcxHeaderSize) return false;
-  if (gRead[0] != kPcxManufacturer) return false;
+  if (gRead[kPcxManufacturerOffset] != kPcxManufacturer) return false;
 
-  const int8_t version = int8_t(gRead[1]);
-  int16_t rows = int16_t(Get16(gRead + 10) - Get16(gRead + 6) + 1);
-  int16_t columns = int16_t(Get16(gRead + 8) - Get16(gRead + 4) + 1);
+  const int8_t version = int8_t(gRead[kPcxVersionOffset]);
+  int16_t rows = int16_t(GetLe16(gRead + kPcxYmaxOffset) - GetLe16(gRead + kPcxYminOffset) + 1);
+  int16_t columns =
+      int16_t(GetLe16(gRead + kPcxXmaxOffset) - GetLe16(gRead + kPcxXminOffset) + 1);
   if (rows <= 0 || columns <= 0) return false;  // Xmax below Xmin or Ymax below Ymin
   rows = std::min<int16_t>(rows, kScreenHeight);
   columns = std::min<int16_t>(columns, kScreenWidth);
-  const uint32_t lineLength = uint32_t(gRead[65]) * Get16(gRead + 66);
+  const uint32_t lineLength =
+      uint32_t(gRead[kPcxPlanesOffset]) * GetLe16(gRead + kPcxBytesPerLineOffset);
   const int groups = (columns + 3) / 4;
 
   const int x0 = GetX() & ~3;
@@ -170,7 +162,7 @@ bool ShowPcx(int16_t keepPalette, uint16_t handle) {
 
   // The colours go in before the first pixel, so the picture never shows in the old ones.
   // An entry too short to hold the block has none: no seek may land before the entry.
-  if (keepPalette == 0 && version >= 5 && dataLength >= kPcxHeaderSize + kPaletteBlockSize) {
+  if (keepPalette == 0 && version >= 5 && dataLength >= kPcxHeaderSize + kPcxPaletteBlockSize) {
     if (!LoadPalette(handle, dataLength)) return true;  // lost its place: nothing to decode
   }
 
@@ -303,7 +295,7 @@ int16_t LibShowImage(const char* name, int16_t keepPalette, uint16_t handle) {
       return ShowPcx(keepPalette, handle) ? 0 : -3;
     case PixelRunImage:
     case PackedPixelRunImage:
-      ShowPixelRuns(Get16(gHeader + kImageWidthOffset), gHeader[kEntryTypeOffset], handle);
+      ShowPixelRuns(GetLe16(gHeader + kImageWidthOffset), gHeader[kEntryTypeOffset], handle);
       return 0;
     default:
       return -3;

@@ -7,15 +7,7 @@
 
 #include <cstdint>
 
-// ---- The file format ----
-constexpr int kEntryHeaderSize = 128;  // bytes of a LibraryEntryHeader
-constexpr int kEntryNameSize = 14;     // entryName field, the name and its NUL
-// LibraryEntryHeader offsets: entryName 0 (14 bytes), entryType 14, dataLength 16 (32-bit
-// signed, little-endian), imageWidth 20 (16-bit, pixel-run types only).
-constexpr int kEntryTypeOffset = 14;
-constexpr int kDataLengthOffset = 16;
-constexpr int kImageWidthOffset = 20;
-enum EntryType : uint8_t { PcxImage = 1, PixelRunImage = 2, PackedPixelRunImage = 3 };
+#include "library/library_format.h"
 
 // ---- Entries ----
 uint16_t LibOpen(const char* name);                  // a handle, 0 when it cannot be opened

@@ -6,14 +6,16 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "fonts/font_format.h"
+
 namespace pack {
 
 namespace {
 
-constexpr int kFirstCode = 32;
-constexpr int kCodes = 96;
+constexpr int kFirstCode = kFontFirstCode;
+constexpr int kCodes = kFontCodes;
 constexpr int kDrawnCodes = 95;  // 32 to 126; 127 is the colour escape and is never drawn
-constexpr size_t kMaxImageBytes = 32767;
+constexpr size_t kMaxImageBytes = kFontMaxImageBytes;
 
 struct Glyph {
   int advance = 0;            // pixels
@@ -53,7 +55,9 @@ bool SetSize(FT_Face face, int pixelSize, std::string& error) {
     const FT_Bitmap_Size& s = face->available_sizes[i];
     int ppem = int((s.y_ppem + 32) >> 6);
     if (ppem == pixelSize || s.height == pixelSize) return FT_Select_Size(face, i) == 0;
-    sizes += " " + std::to_string(ppem);
+    // Appended piece by piece: GCC 12 warns -Wrestrict wrongly on a literal + a temporary.
+    sizes += ' ';
+    sizes += std::to_string(ppem);
   }
   error = "bitmap font has no strike of pixel size " + std::to_string(pixelSize) + " (has" + sizes + ")";
   return false;
@@ -185,7 +189,7 @@ bool RenderFont(const std::string& path, const FontOptions& options, std::vector
     widestRow = std::max(widestRow, (advance >> 3) + 1);
   }
   const size_t cell = size_t(widestRow) * size_t(height);
-  const size_t total = 194 + kCodes * cell;
+  const size_t total = FontImageSize(cell);
   if (total > kMaxImageBytes) {
     error = path + ": the font image would be " + std::to_string(total) + " bytes; at most 32767 fit";
     return false;
@@ -197,9 +201,9 @@ bool RenderFont(const std::string& path, const FontOptions& options, std::vector
   for (int i = 0; i < kCodes; ++i) {
     const Glyph& g = glyphs[size_t(i)];
     const int bytesPerRow = (advances[size_t(i)] >> 3) + 1;
-    image[size_t(2 + i)] = uint8_t(advances[size_t(i)]);
-    image[size_t(98 + i)] = uint8_t(i < kDrawnCodes ? height : 1);
-    uint8_t* bitmap = image.data() + 194 + size_t(i) * cell;
+    image[size_t(kFontWidthsOffset + i)] = uint8_t(advances[size_t(i)]);
+    image[size_t(kFontHeightsOffset + i)] = uint8_t(i < kDrawnCodes ? height : 1);
+    uint8_t* bitmap = image.data() + kFontCellsOffset + size_t(i) * cell;
     for (int y = 0; y < g.rows; ++y) {
       int row = ascent - g.top + y;  // rows counted from the common top
       if (row < 0 || row >= height) continue;

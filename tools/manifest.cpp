@@ -1,11 +1,13 @@
 #include "tools/manifest.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <set>
 #include <sstream>
 
 #include "tools/font_render.h"
+#include "tools/glyphs.h"
 #include "tools/image.h"
 
 namespace pack {
@@ -19,7 +21,51 @@ bool ParseInt(const std::string& text, int low, int high, int& value) {
 }
 
 bool KnownKind(const std::string& kind) {
-  return kind == "font" || kind == "pcx" || kind == "runs" || kind == "packed-runs" || kind == "raw";
+  return kind == "font" || kind == "glyphs" || kind == "pcx" || kind == "runs" ||
+         kind == "packed-runs" || kind == "raw";
+}
+
+bool IsPng(const std::vector<uint8_t>& bytes) {
+  static const uint8_t kSignature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
+  return bytes.size() >= 8 && std::equal(kSignature, kSignature + 8, bytes.begin());
+}
+
+// An indexed image from the PNG `bytes`, no larger than the game shows.
+bool ReadImage(const std::vector<uint8_t>& bytes, IndexedImage& image, std::string& why) {
+  if (!IsPng(bytes)) {
+    why = "the source is not a PNG file; this kind takes an indexed PNG";
+    return false;
+  }
+  return pngio::ReadIndexedBytes(bytes.data(), bytes.size(), kImageLimit, image, why);
+}
+
+// The entry of an image kind: a PCX from an indexed PNG, or a PCX file taken as it is; pixel
+// runs from an indexed PNG.
+bool BuildImage(const ManifestLine& line, const std::vector<uint8_t>& bytes, LibraryEntry& entry,
+                std::string& why) {
+  IndexedImage image;
+  if (line.kind == "pcx") {
+    entry.type = PcxImage;
+    if (LooksLikePcx(bytes)) {
+      // Taken byte for byte, so it must be a picture the game shows whole.
+      if (!DecodePcx(bytes, image, why)) return false;
+      entry.data = bytes;
+      return true;
+    }
+    if (!IsPng(bytes)) {
+      why = "the source is neither an indexed PNG nor a PCX file";
+      return false;
+    }
+    return ReadImage(bytes, image, why) && EncodePcx(image, entry.data, why);
+  }
+  if (!ReadImage(bytes, image, why)) return false;
+  entry.type = line.kind == "runs" ? PixelRunImage : PackedPixelRunImage;
+  entry.imageWidth = uint16_t(image.width);
+  if (entry.type == PixelRunImage) {
+    entry.data = EncodePixelRuns(image);
+    return true;
+  }
+  return EncodePackedPixelRuns(image, entry.data, why);
 }
 
 }  // namespace
@@ -53,11 +99,12 @@ bool ParseManifest(const std::string& text, const std::string& folder,
       return false;
     }
     if (!names.insert(UpperCase(line.name)).second) {
-      error = where + "entry \"" + line.name + "\" appears twice";
+      error = where + "entry " + Quoted(line.name) + " appears twice";
       return false;
     }
     if (!KnownKind(line.kind)) {
-      error = where + "unknown kind \"" + line.kind + "\" (font, pcx, runs, packed-runs, raw)";
+      error = where + "unknown kind " + Quoted(line.kind) +
+              " (font, glyphs, pcx, runs, packed-runs, raw)";
       return false;
     }
     std::filesystem::path source(fields[2]);
@@ -75,7 +122,7 @@ bool ParseManifest(const std::string& text, const std::string& folder,
       }
       else ok = false;
       if (!ok) {
-        error = where + "bad option \"" + fields[i] + "\" for kind " + line.kind;
+        error = where + "bad option " + Quoted(fields[i]) + " for kind " + line.kind;
         return false;
       }
     }
@@ -91,36 +138,42 @@ bool ParseManifest(const std::string& text, const std::string& folder,
 bool BuildEntry(const ManifestLine& line, LibraryEntry& entry, std::string& error) {
   entry = LibraryEntry{};
   entry.name = UpperCase(line.name);
+  const std::string where = "line " + std::to_string(line.line) + " (" + entry.name + "): ";
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(line.source, ec)) {
-    error = "line " + std::to_string(line.line) + ": missing source " + line.source;
-    if (!line.package.empty()) error += " (install the Debian package " + line.package + ")";
+  if (!std::filesystem::exists(line.source, ec)) {
+    error = "line " + std::to_string(line.line) + ": missing source " + Quoted(line.source);
+    if (!line.package.empty())
+      error += " (install the Debian package " + Quoted(line.package) + ")";
     return false;
   }
   std::string why;
   bool ok = true;
   if (line.kind == "font") {
-    ok = RenderFont(line.source, FontOptions{line.size, line.spacing}, entry.data, why);
-  } else if (line.kind == "raw") {
-    ok = ReadWholeFile(line.source, entry.data, why);
+    ok = std::filesystem::is_regular_file(line.source, ec);
+    if (!ok) why = Quoted(line.source) + " is not a regular file";
+    if (ok) ok = RenderFont(line.source, FontOptions{line.size, line.spacing}, entry.data, why);
   } else {
-    IndexedImage image;
-    ok = ReadIndexedPng(line.source, image, why);
-    if (ok && line.kind == "pcx") {
-      entry.type = 1;
-      ok = EncodePcx(image, entry.data, why);
-    } else if (ok) {
-      if (image.width > 65535) {
+    std::vector<uint8_t> bytes;
+    ok = ReadWholeFile(line.source, kMaxFileBytes, bytes, why);
+    if (ok && line.kind == "raw") {
+      // A picture packed raw would be read as font or data bytes by the game.
+      if (IsPng(bytes) || LooksLikePcx(bytes)) {
         ok = false;
-        why = "a pixel-run image is at most 65535 pixels wide";
+        why = Quoted(line.source) + " holds a " + (IsPng(bytes) ? "PNG" : "PCX") +
+              " image; pack it as pcx, runs or packed-runs";
+      } else {
+        entry.data = std::move(bytes);
       }
-      entry.type = line.kind == "runs" ? 2 : 3;
-      entry.imageWidth = uint16_t(image.width);
-      if (ok && entry.type == 2) entry.data = EncodePixelRuns(image);
-      else if (ok) ok = EncodePackedPixelRuns(image, entry.data, why);
+    } else if (ok && line.kind == "glyphs") {
+      ok = ParseGlyphText(std::string(bytes.begin(), bytes.end()), entry.data, why);
+      if (!ok) why = Quoted(line.source) + " " + why;
+    } else if (ok) {
+      ok = BuildImage(line, bytes, entry, why);
+      if (!ok && why.find(Quoted(line.source)) == std::string::npos)
+        why = Quoted(line.source) + ": " + why;
     }
   }
-  if (!ok) error = "line " + std::to_string(line.line) + " (" + entry.name + "): " + why;
+  if (!ok) error = where + why;
   return ok;
 }
 

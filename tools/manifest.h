@@ -1,9 +1,10 @@
 // The packer's manifest: one library entry a line, in the order they go into the library.
 //   NAME  KIND  SOURCE  [key=value ...]      # comment
-// KIND: font (a font file rendered to a font image, type 0), pcx (an indexed PNG, type 1),
-// runs (an indexed PNG, type 2), packed-runs (an indexed PNG of colours 0 to 15, type 3),
-// raw (the source's bytes, type 0). Options: size=PIXELS and spacing=PIXELS for fonts;
-// package=DEBIAN-PACKAGE, named in the error when the source is missing.
+// KIND: font (a font file rendered to a font image, type 0), glyphs (a font image as text,
+// type 0), pcx (an indexed PNG, or a PCX file taken as it is, type 1), runs (an indexed PNG,
+// type 2), packed-runs (an indexed PNG of colours 0 to 15, type 3), raw (the source's bytes,
+// type 0; never a PNG or PCX image). Images are at most 320 x 200. Options: size=PIXELS and
+// spacing=PIXELS for fonts; package=DEBIAN-PACKAGE, named in the error when the source is missing.
 // A relative SOURCE is taken from the manifest's folder.
 #pragma once
 

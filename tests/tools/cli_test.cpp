@@ -14,7 +14,7 @@ std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
   std::string error;
-  EXPECT_TRUE(pack::ReadWholeFile(path, bytes, error)) << error;
+  EXPECT_TRUE(pack::ReadWholeFile(path, pack::kMaxFileBytes, bytes, error)) << error;
   return bytes;
 }
 
@@ -107,7 +107,7 @@ TEST_F(Cli, PackListAndExtractGiveBackWhatWentIn) {
   EXPECT_EQ(ReadBytes(Path("art.pcx")), pcx);
   ASSERT_EQ(RunPack("extract " + Path("out.dat") + " art.pcx " + Path("view.png")).exitCode, 0);
   pack::IndexedImage back;
-  ASSERT_TRUE(pack::ReadIndexedPng(Path("view.png"), back, error)) << error;
+  ASSERT_TRUE(pngio::ReadIndexed(Path("view.png"), pack::kImageLimit, back, error)) << error;
   EXPECT_EQ(back.pixels, art.pixels);
   EXPECT_EQ(back.palette, art.palette);
 

@@ -11,7 +11,7 @@ namespace {
 std::vector<uint8_t> DataSetBytes() {
   std::vector<uint8_t> bytes;
   std::string error;
-  EXPECT_TRUE(pack::ReadWholeFile(BLORP_DAT_PATH, bytes, error)) << error;
+  EXPECT_TRUE(pack::ReadWholeFile(BLORP_DAT_PATH, pack::kMaxFileBytes, bytes, error)) << error;
   return bytes;
 }
 
@@ -116,7 +116,7 @@ TEST_F(DataSet, IsPackedTheSameFromTheSameSources) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<uint8_t> again;
   std::string error;
-  ASSERT_TRUE(pack::ReadWholeFile(out, again, error)) << error;
+  ASSERT_TRUE(pack::ReadWholeFile(out, pack::kMaxFileBytes, again, error)) << error;
   EXPECT_EQ(again, DataSetBytes());
 }
 

@@ -33,7 +33,8 @@ TEST_P(PcxRoundTrip, GameShowsThePngsIndicesAndPalette) {
   IndexedImage source = MakeImage(c.width, c.height, c.pixel);
   IndexedImage read;
   std::string error;
-  ASSERT_TRUE(pack::ReadIndexedPng(WritePng(dir_, "in.png", source), read, error)) << error;
+  const std::string path = WritePng(dir_, "in.png", source);
+  ASSERT_TRUE(pngio::ReadIndexed(path, pack::kImageLimit, read, error)) << error;
   ASSERT_EQ(read.pixels, source.pixels);
   ASSERT_EQ(read.palette, source.palette);
 
@@ -125,7 +126,7 @@ TEST(PngInput, RefusesAnythingButAnOpaqueIndexedImage) {
   for (const Case& c : cases) {
     IndexedImage image;
     std::string error;
-    EXPECT_FALSE(pack::ReadIndexedPng(c.path, image, error)) << c.what;
+    EXPECT_FALSE(pngio::ReadIndexed(c.path, pack::kImageLimit, image, error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
   }
@@ -138,7 +139,7 @@ TEST(PngInput, WidensFourBitIndices) {
   std::string path = WriteRawPng(dir, "four.png", 3, 2, PNG_COLOR_TYPE_PALETTE, 4, {{0x1F, 0x70}, {0x00, 0xA0}}, colours);
   IndexedImage image;
   std::string error;
-  ASSERT_TRUE(pack::ReadIndexedPng(path, image, error)) << error;
+  ASSERT_TRUE(pngio::ReadIndexed(path, pack::kImageLimit, image, error)) << error;
   EXPECT_EQ(image.pixels, (std::vector<uint8_t>{1, 15, 7, 0, 0, 10}));
   EXPECT_EQ(image.palette[3 * 15], 240);
   EXPECT_EQ(image.palette[3 * 15 + 2], 240);

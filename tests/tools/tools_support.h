@@ -20,6 +20,7 @@
 #include "platform/machine.h"
 #include "platform/vga.h"
 #include "tests/support/fixtures.h"
+#include "frontend/png.h"
 #include "tools/image.h"
 #include "tools/library_file.h"
 
@@ -71,7 +72,7 @@ inline std::string WritePng(const fixtures::TempDir& dir, const std::string& nam
                             const pack::IndexedImage& image) {
   std::vector<uint8_t> bytes;
   std::string error;
-  EXPECT_TRUE(pack::EncodePng(image, bytes, error)) << error;
+  EXPECT_TRUE(pngio::EncodeIndexed(image, bytes, error)) << error;
   return dir.Write(name, bytes);
 }
 
@@ -113,11 +114,12 @@ inline std::string Slurp(const std::string& path) {
 }
 
 // Runs blorppack with `args` (already quoted where needed), its output caught in a folder of
-// its own.
+// its own. A run that would block (on a named pipe, say) is stopped after a minute, exit 124.
 inline RunResult RunPack(const std::string& args) {
   fixtures::TempDir scratch;
   std::string out = (scratch.path() / "stdout.txt").string(), err = (scratch.path() / "stderr.txt").string();
-  std::string command = std::string(BLORPPACK_PATH) + " " + args + " >" + out + " 2>" + err;
+  std::string command =
+      std::string("timeout 60 ") + BLORPPACK_PATH + " " + args + " >" + out + " 2>" + err;
   int status = std::system(command.c_str());
   RunResult r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
