@@ -214,7 +214,8 @@ int main(int argc, char** argv) {
                                : WriteSource(icon, out);
   }
   if (!written) {
-    std::fprintf(stderr, "icon_tool: cannot write %s\n", out);
+    std::fprintf(stderr, "icon_tool: cannot write %s%s\n", out,
+                 cut ? " (or the box is not inside the picture)" : "");
     return 1;
   }
   return 0;
