@@ -26,7 +26,8 @@
     },
   };
 
-  function say(text) { status.textContent = text; }
+  let notice = '';  // what stays said whatever the game does
+  function say(text) { status.textContent = [notice, text].filter((t) => t).join(' '); }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     say('This browser cannot run WebAssembly, which the game needs. ' +
@@ -148,9 +149,15 @@
   }
 
   // ---- Keys ----
+  // Called straight, not through ccall: during a wait ccall would take the program's pending
+  // sleep for its own call and hang its promise on it.
+  let keyName = 0;
   function sendKey(code, shift) {
-    if (!running) return false;
-    return mod.ccall('webhost_key', 'number', ['string', 'number'], [code, shift ? 1 : 0]) === 1;
+    if (!running || code.length > 31) return false;
+    if (!keyName) keyName = mod._malloc(32);
+    for (let i = 0; i < code.length; ++i) mod.HEAPU8[keyName + i] = code.charCodeAt(i) & 0x7F;
+    mod.HEAPU8[keyName + code.length] = 0;
+    return mod._webhost_key(keyName, shift ? 1 : 0) === 1;
   }
   function toggleFullscreen() {
     if (document.fullscreenElement) {
@@ -271,6 +278,7 @@
   function useData(file) {
     file.arrayBuffer().then((bytes) => {
       pendingData = new Uint8Array(bytes);
+      notice = '';
       lines.length = 0;
       lines.push('');
       column = 0;
@@ -321,7 +329,7 @@
   Promise.all([program, data]).then(([loaded, bytes]) => {
     mod = loaded;
     if (bytes) mod.FS.writeFile('/blorp.dat', bytes);
-    else say('The data file blorp.dat could not be downloaded. Drop one on the page to play.');
+    else notice = 'The data file blorp.dat could not be downloaded. Drop one on the page to play.';
     fit();
     play();
   }, (error) => say('The game could not be loaded: ' + error));

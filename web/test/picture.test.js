@@ -19,7 +19,7 @@ test('the first frames are the desktop host\'s, pixel for pixel', async () => {
   });
 });
 
-test('the picture is scaled by whole numbers, 4:3, centred, and follows the window', async () => {
+test('the picture is placed as on the desktop, centred, and follows the window', async () => {
   await h.withBrowser(async ({ browser, url }) => {
     const page = await h.openGame(browser, url, { frames: 2 });
     const sizes = [];
@@ -36,8 +36,10 @@ test('the picture is scaled by whole numbers, 4:3, centred, and follows the wind
     }
     for (const s of sizes) {
       assert.strictEqual(s.rendering, 'pixelated');
-      assert.ok(Number.isInteger(s.w / 320) && Number.isInteger(s.h / 200), JSON.stringify(s));
-      assert.ok(Math.abs(s.w / s.h - 4 / 3) < 0.05 * 4 / 3, JSON.stringify(s));
+      // Whole-number scales within 5% of 4:3, or else exactly 4:3, as on the desktop.
+      const whole = Number.isInteger(s.w / 320) && Number.isInteger(s.h / 200);
+      const shape = s.w / s.h / (4 / 3);
+      assert.ok(whole ? Math.abs(shape - 1) <= 0.05 : Math.abs(shape - 1) < 0.01, JSON.stringify(s));
       assert.ok(Math.abs(s.left - s.right) <= 1.5 && Math.abs(s.top - s.bottom) <= 1.5, JSON.stringify(s));
     }
     assert.notStrictEqual(sizes[0].w, sizes[1].w);
