@@ -11,7 +11,10 @@
   const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
   const image = context2d.createImageData(320, 200);
   const test = { frames: [], samples: [], speaker: [], ends: [], sampleRate: 0 };
-  if (testing) window.blorpTest = test;
+  if (testing) {
+    window.blorpTest = test;
+    test.audioState = () => (audio.context ? audio.context.state : 'none');
+  }
 
   // ---- Settings: a thin key/value bridge to localStorage ----
   const settings = {
@@ -118,6 +121,9 @@
     audio.gain = audio.context.createGain();
     audio.gain.connect(audio.context.destination);
     applyVolume();
+    // Made at once, so the first key can start it within its own event; suspended until a
+    // tone sounds, whatever the browser allows.
+    if (audio.context.state !== 'suspended') audio.context.suspend();
   }
   // The first key or click: browsers allow sound from here on.
   function allowSound() {
