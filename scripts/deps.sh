@@ -5,6 +5,8 @@
 BLORP_BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core xfonts-base"
 # To run every test: GoogleTest, Google Benchmark, a headless X server and what drives it, clang for the fuzzers.
 BLORP_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox clang libclang-rt-14-dev"
+# To build the page and run its tests in a browser: emscripten, and Chromium run headless.
+BLORP_WEB_PACKAGES="emscripten chromium"
 
 blorp_install_missing() {
   local missing="" pkg
