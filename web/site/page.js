@@ -10,7 +10,8 @@
   const canvas = $('picture'), screen = $('screen'), panel = $('panel'), status = $('status');
   const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
   const image = context2d.createImageData(320, 200);
-  const test = { frames: [], samples: [], speaker: [], ends: [], sampleRate: 0 };
+  const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [] };
+  const digesting = testing && !params.has('nodigest');  // the benchmarks measure without
   if (testing) {
     window.blorpTest = test;
     test.audioState = () => (audio.context ? audio.context.state : 'none');
@@ -74,7 +75,8 @@
     context2d.putImageData(image, 0, 0);
     shown = false;
     requestAnimationFrame(onRefresh);
-    if (testing && test.frames.length < 400) test.frames.push(digest(context2d.getImageData(0, 0, 320, 200).data));
+    if (testing && test.frameTimes.length < 10000) test.frameTimes.push(performance.now());
+    if (digesting && test.frames.length < 400) test.frames.push(digest(context2d.getImageData(0, 0, 320, 200).data));
   }
 
   // FNV-1a 64 over the bytes, as 16 hex digits; 64-bit products in two 32-bit halves.
@@ -137,7 +139,7 @@
       const more = mod._webhost_render(audio.buffer, out.length);
       const samples = mod.HEAPF32.subarray(audio.buffer >> 2, (audio.buffer >> 2) + out.length);
       out.set(samples);
-      if (testing) test.samples.push(Float32Array.from(samples));
+      if (digesting) test.samples.push(Float32Array.from(samples));
       if (!more && !audio.resting) {
         audio.resting = true;
         ctx.suspend();
@@ -255,6 +257,7 @@
       pendingData = null;
     }
     running = true;
+    if (testing) test.playAt.push(performance.now());
     again.hidden = true;
     say('');
     canvas.focus();

@@ -59,7 +59,7 @@ async function openGame(browser, url, { frames = 1, query = '', before } = {}) {
 }
 
 async function waitFrames(page, count, timeout = 20000) {
-  await page.waitForFunction((n) => window.blorpTest && window.blorpTest.frames.length >= n,
+  await page.waitForFunction((n) => window.blorpTest && window.blorpTest.frameTimes.length >= n,
     { timeout, polling: 20 }, count);
 }
 
