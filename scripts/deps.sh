@@ -8,6 +8,8 @@ BLORP_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdoto
 # To check the licences and the Debian package: reuse, the package builder's helpers, lintian, and
 # the desktop entry, AppStream and manual page checkers.
 BLORP_PACKAGING_PACKAGES="reuse dpkg-dev file lintian desktop-file-utils appstream mandoc"
+# To build the page and run its tests in a browser: emscripten, and Chromium run headless.
+BLORP_WEB_PACKAGES="emscripten chromium"
 
 blorp_install_missing() {
   local missing="" pkg

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the game's page into a folder of static files that any web server can serve:
+#   web/build.sh [--dat FILE] [OUT]      OUT defaults to build-web; the page is OUT/site
+# Without --dat, the packer and blorp.dat are built first by the normal CMake build in
+# OUT/native. Every file of the page also gets a .gz copy beside it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+dat=""
+werror=OFF
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --dat) dat="$2"; shift 2 ;;
+    --werror) werror=ON; shift ;;
+    *) break ;;
+  esac
+done
+out="$(mkdir -p "${1:-$root/build-web}" && cd "${1:-$root/build-web}" && pwd)"
+jobs=8  # the machine is shared: never more than this
+# Debian's emscripten runs its tools on whichever node is first on the path; a node that is
+# not Debian's does not know where Debian keeps the modules they need.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+
+if [ -z "$dat" ]; then
+  cmake -S "$root" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DBLORP_SDL=OFF -DBLORP_TESTS=OFF \
+    -DBLORP_BENCH=OFF -DBLORP_WEB=OFF >/dev/null
+  cmake --build "$out/native" -j"$jobs" --target blorp_dat >/dev/null
+  dat="$out/native/blorp.dat"
+fi
+
+emcmake cmake -S "$root/web/wasm" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release \
+  -DBLORP_WERROR="$werror" >/dev/null
+cmake --build "$out/wasm" -j"$jobs" >/dev/null
+
+site="$out/site"
+rm -rf "$site.new"
+mkdir -p "$site.new"
+cp "$root"/web/site/{index.html,style.css,page.js,manifest.webmanifest,icon.svg} "$site.new/"
+cp "$out/wasm/blorp.js" "$out/wasm/blorp.wasm" "$site.new/"
+cp "$dat" "$site.new/blorp.dat"
+# The service worker keeps this version's files under a name of their own.
+version="$(cat "$site.new"/* | sha256sum | cut -c1-12)"
+sed "s/@VERSION@/$version/" "$root/web/site/sw.js" > "$site.new/sw.js"
+for file in "$site.new"/*; do gzip -9 -n -k "$file"; done
+rm -rf "$site"
+mv "$site.new" "$site"
+echo "$site"

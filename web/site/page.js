@@ -1,0 +1,345 @@
+// The page around the game: loads the program and its data, shows the picture, turns keys,
+// taps and the game controller into input, plays the speaker, shows what the game writes and
+// offers a new game when it ends. The program reaches it as Module.blorpPage.
+'use strict';
+
+(() => {
+  const params = new URLSearchParams(location.search);
+  const testing = params.has('test');  // the browser tests' hooks
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('picture'), screen = $('screen'), panel = $('panel'), status = $('status');
+  const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
+  const image = context2d.createImageData(320, 200);
+  const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [] };
+  const digesting = testing && !params.has('nodigest');  // the benchmarks measure without
+  if (testing) {
+    window.blorpTest = test;
+    test.audioState = () => (audio.context ? audio.context.state : 'none');
+  }
+
+  // ---- Settings: a thin key/value bridge to localStorage ----
+  const settings = {
+    get(key, fallback) {
+      try {
+        const v = localStorage.getItem('blorp.' + key);
+        return v === null ? fallback : JSON.parse(v);
+      } catch (e) { return fallback; }
+    },
+    set(key, value) {
+      try { localStorage.setItem('blorp.' + key, JSON.stringify(value)); } catch (e) { /* private mode */ }
+    },
+  };
+
+  let notice = '';  // what stays said whatever the game does
+  function say(text) { status.textContent = [notice, text].filter((t) => t).join(' '); }
+
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    say('This browser cannot run WebAssembly, which the game needs. ' +
+        'A current Chrome, Edge, Firefox or Safari can.');
+    return;
+  }
+
+  let mod = null;           // the program, once loaded
+  let running = false;      // a game is being played
+  let pendingData = null;   // a data file to play with at the next start
+
+  // ---- The text panel: what the game writes, as a DOS screen would show it ----
+  const lines = [''];
+  let column = 0;
+  function output(bytes) {
+    for (const b of bytes) {
+      if (b === 13) { column = 0; continue; }
+      if (b === 10) { lines.push(''); column = 0; continue; }
+      const ch = String.fromCharCode(b);
+      const line = lines[lines.length - 1];
+      lines[lines.length - 1] = line.slice(0, column).padEnd(column) + ch + line.slice(column + 1);
+      column += 1;
+    }
+    panel.textContent = lines.join('\n').replace(/\n$/, '');
+    panel.scrollTop = panel.scrollHeight;
+  }
+
+  // ---- The picture ----
+  let displayOpen = false;
+  let shown = true;          // the last frame put on the canvas has had a refresh
+  let refreshWaiters = [];
+  function onRefresh() {
+    shown = true;
+    const waiters = refreshWaiters;
+    refreshWaiters = [];
+    for (const w of waiters) w();
+  }
+
+  function present(ptr) {
+    image.data.set(mod.HEAPU8.subarray(ptr, ptr + 320 * 200 * 4));
+    context2d.putImageData(image, 0, 0);
+    shown = false;
+    requestAnimationFrame(onRefresh);
+    if (testing && test.frameTimes.length < 10000) test.frameTimes.push(performance.now());
+    if (digesting && test.frames.length < 400) test.frames.push(digest(context2d.getImageData(0, 0, 320, 200).data));
+  }
+
+  // FNV-1a 64 over the bytes, as 16 hex digits; 64-bit products in two 32-bit halves.
+  function digest(bytes) {
+    let lo = 0x84222325, hi = 0xCBF29CE4;
+    for (let i = 0; i < bytes.length; ++i) {
+      lo = (lo ^ bytes[i]) >>> 0;
+      const t = lo * 0x1B3;
+      const newLo = t >>> 0;
+      hi = (Math.imul(hi, 0x1B3) + Math.floor(t / 4294967296) + (lo << 8)) >>> 0;
+      lo = newLo;
+    }
+    return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
+  }
+
+  function fit() {
+    if (!mod) return;
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.floor(screen.clientWidth * ratio), h = Math.floor(screen.clientHeight * ratio);
+    const out = mod._malloc(16);
+    mod._webhost_fit(w, h, out);
+    const [x, y, pw, ph] = mod.HEAP32.subarray(out >> 2, (out >> 2) + 4);
+    mod._free(out);
+    Object.assign(canvas.style, {
+      left: x / ratio + 'px', top: y / ratio + 'px', width: pw / ratio + 'px', height: ph / ratio + 'px',
+    });
+  }
+  // The panel below grows as the game writes, and the window may change: either resizes the
+  // picture's area.
+  new ResizeObserver(fit).observe(screen);
+  document.addEventListener('fullscreenchange', fit);
+
+  // ---- Sound: the speaker rendered by the program, pulled by the page's audio ----
+  const audio = { context: null, node: null, gain: null, buffer: 0, allowed: false, resting: true };
+  const kBufferFrames = 1024;
+  function applyVolume() {
+    if (!audio.gain) return;
+    audio.gain.gain.value = settings.get('mute', false) ? 0 : settings.get('volume', 100) / 100;
+  }
+  function makeAudio() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || audio.context) return;
+    audio.context = new Context({ latencyHint: 'interactive' });
+    audio.gain = audio.context.createGain();
+    audio.gain.connect(audio.context.destination);
+    applyVolume();
+    // Made at once, so the first key can start it within its own event; suspended until a
+    // tone sounds, whatever the browser allows.
+    if (audio.context.state !== 'suspended') audio.context.suspend();
+  }
+  // The first key or click: browsers allow sound from here on.
+  function allowSound() {
+    if (audio.allowed || !audio.context || !mod) return;
+    audio.allowed = true;
+    const ctx = audio.context;
+    audio.node = ctx.createScriptProcessor(kBufferFrames, 0, 1);
+    audio.buffer = mod._malloc(kBufferFrames * 4);
+    audio.node.onaudioprocess = (event) => {
+      const out = event.outputBuffer.getChannelData(0);
+      const more = mod._webhost_render(audio.buffer, out.length);
+      const samples = mod.HEAPF32.subarray(audio.buffer >> 2, (audio.buffer >> 2) + out.length);
+      out.set(samples);
+      if (digesting) test.samples.push(Float32Array.from(samples));
+      if (!more && !audio.resting) {
+        audio.resting = true;
+        ctx.suspend();
+      }
+    };
+    audio.node.connect(audio.gain);
+    mod._webhost_enable_sound(ctx.sampleRate);
+    test.sampleRate = ctx.sampleRate;
+    audio.resting = true;  // until the first tone
+  }
+  function wakeSound() {
+    if (!audio.allowed || !audio.resting) return;
+    audio.resting = false;
+    audio.context.resume();
+  }
+
+  // ---- Keys ----
+  // Called straight, not through ccall: during a wait ccall would take the program's pending
+  // sleep for its own call and hang its promise on it.
+  let keyName = 0;
+  function sendKey(code, shift) {
+    if (!running || code.length > 31) return false;
+    if (!keyName) keyName = mod._malloc(32);
+    for (let i = 0; i < code.length; ++i) mod.HEAPU8[keyName + i] = code.charCodeAt(i) & 0x7F;
+    mod.HEAPU8[keyName + code.length] = 0;
+    return mod._webhost_key(keyName, shift ? 1 : 0) === 1;
+  }
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+      settings.set('fullscreen', false);
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().then(() => settings.set('fullscreen', true), () => {});
+    }
+  }
+  let firstGesture = true;
+  function gesture() {
+    allowSound();
+    if (firstGesture && settings.get('fullscreen', false) && !document.fullscreenElement &&
+        document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+    firstGesture = false;
+  }
+  window.addEventListener('keydown', (event) => {
+    if (event.target instanceof HTMLInputElement) return;
+    gesture();
+    if (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
+      event.preventDefault();
+      toggleFullscreen();
+      return;
+    }
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    if (sendKey(event.code, event.shiftKey)) event.preventDefault();
+  });
+  window.addEventListener('pointerdown', gesture);
+
+  // ---- Touch: on-screen buttons give the same keystrokes ----
+  const touch = $('touch');
+  if (navigator.maxTouchPoints > 0 || 'ontouchstart' in window) touch.hidden = false;
+  for (const button of touch.querySelectorAll('button')) {
+    button.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      gesture();
+      sendKey(button.dataset.key, false);
+    });
+  }
+
+  // ---- The game controller: the first one is joystick 1 ----
+  function stick() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (const pad of pads) {
+      if (!pad || !pad.connected) continue;
+      const pressed = (i) => !!(pad.buttons[i] && pad.buttons[i].pressed);
+      let x = pad.axes.length > 0 ? pad.axes[0] : 0;
+      if (pressed(14)) x = -1;  // the D-pad, on the standard mapping
+      if (pressed(15)) x = 1;
+      const y = pad.axes.length > 1 ? pad.axes[1] : 0;
+      return { x, y, buttons: (pressed(0) ? 1 : 0) | (pressed(1) ? 2 : 0) };
+    }
+    return null;
+  }
+
+  // ---- What the program calls ----
+  const page = {
+    setDisplay(open) {
+      displayOpen = open;
+      if (!open) context2d.clearRect(0, 0, 320, 200);
+      canvas.style.visibility = open ? 'visible' : 'hidden';
+    },
+    present,
+    frameShown: () => shown,
+    awaitRefresh: () => new Promise((resolve) => {
+      refreshWaiters.push(resolve);
+      setTimeout(resolve, 50);  // a hidden page has no refreshes
+    }),
+    output,
+    stick,
+    timeOfDaySeconds() {
+      if (params.has('tod')) return Number(params.get('tod'));
+      const now = new Date();
+      return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + now.getMilliseconds() / 1000;
+    },
+    wakeSound,
+    speaker(divisor, cycles) {
+      if (testing) test.speaker.push({ divisor, cycles, soundAllowed: audio.allowed });
+    },
+  };
+
+  // ---- Running games ----
+  const again = $('again');
+  async function play() {
+    if (pendingData) {
+      mod.FS.writeFile('/blorp.dat', pendingData);
+      pendingData = null;
+    }
+    running = true;
+    if (testing) test.playAt.push(performance.now());
+    again.hidden = true;
+    say('');
+    canvas.focus();
+    const stack = mod.stackSave();
+    let end;
+    try {
+      await mod.ccall('webhost_play', null, [], [], { async: true });
+      end = { blorpEnd: true, code: 0, restart: false };
+    } catch (e) {
+      end = e;
+    }
+    mod.stackRestore(stack);
+    running = false;
+    if (!end || !end.blorpEnd) {
+      say('The game stopped with an error: ' + end);
+      throw end;
+    }
+    if (testing) test.ends.push(end);
+    if (end.restart) return play();
+    say(end.code === 0 ? 'The game has ended.' : 'The game has ended (exit code ' + end.code + ').');
+    again.hidden = false;
+    again.focus();
+  }
+  again.addEventListener('click', () => { if (!running) play(); });
+
+  // A data file of the player's own: the game restarts with it.
+  function useData(file) {
+    file.arrayBuffer().then((bytes) => {
+      pendingData = new Uint8Array(bytes);
+      notice = '';
+      lines.length = 0;
+      lines.push('');
+      column = 0;
+      panel.textContent = '';
+      if (running) mod._webhost_request_restart();
+      else if (mod) play();
+    });
+  }
+  $('datafile').addEventListener('change', (event) => {
+    if (event.target.files.length > 0) useData(event.target.files[0]);
+    event.target.value = '';
+  });
+  window.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  window.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  window.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    const files = event.dataTransfer && event.dataTransfer.files;
+    if (files && files.length > 0) useData(files[0]);
+  });
+
+  $('fullscreen').addEventListener('click', toggleFullscreen);
+  const volume = $('volume'), mute = $('mute');
+  volume.value = settings.get('volume', 100);
+  mute.checked = settings.get('mute', false);
+  volume.addEventListener('input', () => { settings.set('volume', Number(volume.value)); applyVolume(); });
+  mute.addEventListener('change', () => { settings.set('mute', mute.checked); applyVolume(); });
+
+  // ---- Start: the program and the data together, then the game at once ----
+  makeAudio();
+  if ('serviceWorker' in navigator && !params.has('nosw')) {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
+  const data = fetch('blorp.dat').then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(r.status)))
+    .then((b) => new Uint8Array(b), () => null);
+  if (typeof window.createBlorp !== 'function') {
+    say('The game could not be loaded: blorp.js is missing.');
+    return;
+  }
+  const program = window.createBlorp({
+    blorpPage: page,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+  });
+  Promise.all([program, data]).then(([loaded, bytes]) => {
+    mod = loaded;
+    if (bytes) mod.FS.writeFile('/blorp.dat', bytes);
+    else notice = 'The data file blorp.dat could not be downloaded. Drop one on the page to play.';
+    fit();
+    play();
+  }, (error) => say('The game could not be loaded: ' + error));
+})();

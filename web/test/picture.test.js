@@ -1,0 +1,47 @@
+// The picture: the canvas shows what the desktop shows, frame for frame, scaled as it is.
+'use strict';
+const assert = require('node:assert');
+const { execFileSync } = require('node:child_process');
+const { test } = require('node:test');
+const h = require('./harness.js');
+
+const kFrames = 12;
+
+test('the first frames are the desktop host\'s, pixel for pixel', async () => {
+  const expected = execFileSync(process.env.BLORP_WEB_FRAMES,
+    [process.env.BLORP_DATA, String(h.timeOfDayTicks()), String(kFrames)]).toString().trim().split('\n');
+  assert.strictEqual(expected.length, kFrames);
+  await h.withBrowser(async ({ browser, url }) => {
+    const page = await h.openGame(browser, url, { frames: kFrames });
+    const got = await page.evaluate((n) => window.blorpTest.frames.slice(0, n), kFrames);
+    assert.deepStrictEqual(got, expected);
+    assert.deepStrictEqual(page.errors, []);
+  });
+});
+
+test('the picture is placed as on the desktop, centred, and follows the window', async () => {
+  await h.withBrowser(async ({ browser, url }) => {
+    const page = await h.openGame(browser, url, { frames: 2 });
+    const sizes = [];
+    for (const [width, height] of [[960, 800], [700, 900], [1500, 600]]) {
+      await page.setViewport({ width, height });
+      await h.sleep(200);
+      sizes.push(await page.evaluate(() => {
+        const c = document.getElementById('picture'), s = document.getElementById('screen');
+        const r = c.getBoundingClientRect(), area = s.getBoundingClientRect();
+        return { w: r.width, h: r.height, left: r.left - area.left, right: area.right - r.right,
+          top: r.top - area.top, bottom: area.bottom - r.bottom,
+          rendering: getComputedStyle(c).imageRendering };
+      }));
+    }
+    for (const s of sizes) {
+      assert.strictEqual(s.rendering, 'pixelated');
+      // Whole-number scales within 5% of 4:3, or else exactly 4:3, as on the desktop.
+      const whole = Number.isInteger(s.w / 320) && Number.isInteger(s.h / 200);
+      const shape = s.w / s.h / (4 / 3);
+      assert.ok(whole ? Math.abs(shape - 1) <= 0.05 : Math.abs(shape - 1) < 0.01, JSON.stringify(s));
+      assert.ok(Math.abs(s.left - s.right) <= 1.5 && Math.abs(s.top - s.bottom) <= 1.5, JSON.stringify(s));
+    }
+    assert.notStrictEqual(sizes[0].w, sizes[1].w);
+  });
+});

@@ -1,0 +1,242 @@
+// The browser host. The game runs on the page's one thread; its waits give the thread back
+// to the browser through Asyncify, and the page's handlers queue input meanwhile. Everything
+// the page shows or plays goes through the page's object `Module.blorpPage` (page.js).
+#include "web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/machine.h"
+#include "sdl/clock.h"
+#include "sdl/synth.h"
+#include "web/keys.h"
+
+// ---- The page's side ----
+EM_JS(void, PageSetDisplay, (int open), { Module.blorpPage.setDisplay(!!open); });
+EM_JS(void, PagePresent, (const uint8_t* rgba), { Module.blorpPage.present(rgba); });
+EM_JS(int, PageFrameShown, (), { return Module.blorpPage.frameShown() ? 1 : 0; });
+// A frame not yet on screen is waited for, up to a refresh or two; a hidden page never
+// refreshes, so the wait is bounded.
+EM_ASYNC_JS(void, PageAwaitRefresh, (), { await Module.blorpPage.awaitRefresh(); });
+EM_JS(void, PageOutput, (const char* bytes, size_t count), {
+  Module.blorpPage.output(HEAPU8.slice(bytes, bytes + count));
+});
+EM_JS(int, PageStick, (double* axes), {
+  const s = Module.blorpPage.stick();
+  if (!s) return 0;
+  HEAPF64[axes >> 3] = s.x;
+  HEAPF64[(axes >> 3) + 1] = s.y;
+  return 1 | (s.buttons << 1);
+});
+EM_JS(double, PageTimeOfDaySeconds, (), { return Module.blorpPage.timeOfDaySeconds(); });
+EM_JS(void, PageWakeSound, (), { Module.blorpPage.wakeSound(); });
+EM_JS(void, PageSpeaker, (uint32_t divisor, double cycles), {
+  Module.blorpPage.speaker(divisor, cycles);
+});
+// The end of a game unwinds the whole program as a script exception; the page's Play catches it.
+EM_JS(void, PageEnd, (int code, int restart), {
+  throw { blorpEnd: true, code: code, restart: !!restart };
+});
+
+namespace webhost {
+namespace {
+
+constexpr int kPicture = 320 * 200;
+constexpr double kRestSeconds = 0.5;      // silent this long, the page suspends its audio
+constexpr double kResyncSeconds = 0.5;    // the sound clock this far off jumps to the machine's
+constexpr double kSlewSeconds = 0.0003;   // otherwise it is pulled back at most this much a buffer
+
+struct Stick {
+  bool connected = false;
+  double x = 0, y = 0;
+  unsigned buttons = 0;
+  bool operator==(const Stick&) const = default;
+};
+
+struct State {
+  double startMs = emscripten_get_now();
+  bool displayOpen = false;
+  std::array<uint32_t, kPicture> rgba{};
+  bool framePresented = false;         // a frame went to the canvas ...
+  std::vector<Keystroke> keys;         // typed since the last Pump
+  Stick stick;                         // as last told to the machine
+  bool stickKnown = false;
+  bool restartRequested = false;
+
+  // Sound: made when the first key or click allows it; tones before that are not heard.
+  std::unique_ptr<sdlhost::SpeakerSynth> synth;
+  int sampleRate = 0;
+  double cursor = 0;                   // timer cycle the next sample stands for
+  bool cursorSet = false;
+  bool resting = true;                 // the page's audio is suspended
+  bool woken = false;                  // ... and a tone has just woken it, at this time:
+  platform::Cycles wokenAt = 0;
+  double quietSince = -1;              // machine seconds; -1 while sounding
+};
+
+State state;
+
+platform::Cycles NowCycles() {
+  double ms = emscripten_get_now() - state.startMs;
+  return sdlhost::NanosToCycles(uint64_t(std::max(0.0, ms) * 1e6));
+}
+
+// The 6-bit colour table's levels as the 8-bit ones the desktop shows and saves.
+// The desktop's own conversion sits beside its PNG writer, which needs libpng; the
+// browser build has none, so the same rounding is spelled out here.
+uint8_t Level8(uint8_t level) { return uint8_t(((level & 63) * 510 + 63) / 126); }
+
+}  // namespace
+
+WebHost::WebHost() = default;
+
+void WebHost::Play() {
+  state.restartRequested = false;
+  state.keys.clear();
+  state.stickKnown = false;
+  platform::Attach(this);
+  GameReset();
+  BlorpMain();
+}
+
+void WebHost::RequestRestart() { state.restartRequested = true; }
+
+bool WebHost::Key(std::string_view code, bool shift) {
+  std::optional<Keystroke> key = KeyFromCode(code, shift);
+  if (!key) return false;
+  state.keys.push_back(*key);
+  return true;
+}
+
+void WebHost::EnableSound(int sampleRate) {
+  if (state.synth) return;
+  state.synth = std::make_unique<sdlhost::SpeakerSynth>(sampleRate);
+  state.cursorSet = false;
+}
+
+bool WebHost::RenderSound(float* out, size_t count) {
+  if (!state.synth) {
+    std::fill(out, out + count, 0.0f);
+    return false;
+  }
+  sdlhost::SpeakerSynth& synth = *state.synth;
+  // This buffer covers the time since the one before: changes made meanwhile land at their
+  // own sample, one buffer after they happened.
+  double now = double(NowCycles());
+  double target = now - double(count) * synth.CyclesPerSample();
+  if (state.woken) {
+    // A tone woke the audio, which takes a while to run again: the tone starts from its own
+    // beginning, late by that while, rather than cut short; the slew takes the lag back.
+    state.woken = false;
+    state.cursor = std::min(target, double(state.wokenAt));
+    state.cursorSet = true;
+  }
+  double error = target - state.cursor;
+  if (!state.cursorSet || std::abs(error) > kResyncSeconds * platform::kTimerHz) {
+    state.cursor = target;
+    state.cursorSet = true;
+  } else {
+    double slew = kSlewSeconds * platform::kTimerHz;
+    state.cursor += std::clamp(error / 32, -slew, slew);
+  }
+  synth.Render(out, count, state.cursor);
+  state.cursor += double(count) * synth.CyclesPerSample();
+  double seconds = now / platform::kTimerHz;
+  if (!synth.Quiet()) {
+    state.quietSince = -1;
+  } else if (state.quietSince < 0) {
+    state.quietSince = seconds;
+  } else if (seconds - state.quietSince >= kRestSeconds) {
+    state.resting = true;
+    return false;
+  }
+  state.resting = false;
+  return true;
+}
+
+bool WebHost::DisplayAvailable() { return true; }
+
+bool WebHost::SetDisplay(bool open) {
+  state.displayOpen = open;
+  state.framePresented = false;
+  PageSetDisplay(open);
+  return true;
+}
+
+void WebHost::Present(const uint8_t* pixels, const uint8_t* dac) {
+  if (!state.displayOpen) return;
+  // Every frame is on screen for at least one refresh, as on the desktop.
+  if (state.framePresented && !PageFrameShown()) PageAwaitRefresh();
+  std::array<uint32_t, 256> colours;
+  for (int i = 0; i < 256; ++i) {
+    colours[i] = uint32_t(Level8(dac[3 * i])) | uint32_t(Level8(dac[3 * i + 1])) << 8 |
+                 uint32_t(Level8(dac[3 * i + 2])) << 16 | 0xFF000000u;
+  }
+  for (int i = 0; i < kPicture; ++i) state.rgba[i] = colours[pixels[i]];
+  PagePresent(reinterpret_cast<const uint8_t*>(state.rgba.data()));
+  state.framePresented = true;
+}
+
+platform::Cycles WebHost::Now() { return NowCycles(); }
+
+void WebHost::SleepUntil(platform::Cycles until) {
+  double untilMs = double(sdlhost::CyclesToNanos(until)) / 1e6 + state.startMs;
+  double left = untilMs - emscripten_get_now();
+  // The browser's timers fire on whole milliseconds, never early: the callers loop, and a
+  // last fraction of a millisecond is slept as one.
+  if (left > 0) emscripten_sleep(unsigned(std::ceil(left)));
+}
+
+void WebHost::Pump() {
+  if (state.restartRequested) {
+    state.restartRequested = false;
+    PageEnd(0, 1);
+  }
+  std::array<double, 2> axes{};
+  int read = PageStick(axes.data());
+  Stick stick{(read & 1) != 0, axes[0], axes[1], unsigned(read >> 1) & 3};
+  if (!stick.connected) stick = Stick{};
+  if (!state.stickKnown || !(stick == state.stick)) {
+    state.stick = stick;
+    state.stickKnown = true;
+    platform::SetStick(stick.connected, stick.x, stick.y, stick.buttons);
+  }
+  std::vector<Keystroke> keys;
+  keys.swap(state.keys);
+  for (const Keystroke& key : keys) platform::PushKeystroke(key.scanCode, key.charCode);
+}
+
+void WebHost::Speaker(uint32_t divisor) {
+  platform::Cycles now = NowCycles();
+  PageSpeaker(divisor, double(now));
+  if (!state.synth) return;
+  state.synth->Change(now, divisor);
+  if (divisor != 0 && state.resting) {
+    state.resting = false;
+    state.woken = true;
+    state.wokenAt = NowCycles();
+    state.quietSince = -1;
+    PageWakeSound();
+  }
+}
+
+uint32_t WebHost::TimeOfDay() {
+  double seconds = PageTimeOfDaySeconds();
+  return sdlhost::TicksSinceMidnight(uint64_t(std::max(0.0, seconds) * 1e9));
+}
+
+void WebHost::WriteOutput(const char* bytes, size_t count) { PageOutput(bytes, count); }
+
+void WebHost::Exit(int code) {
+  PageEnd(code, 0);
+  __builtin_unreachable();
+}
+
+}  // namespace webhost

@@ -1,0 +1,49 @@
+// The browser host: the page's canvas, keys, the first game controller, the speaker through
+// Web Audio, the text panel and the end of the game, over Emscripten's own APIs. One per page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/host.h"
+
+namespace webhost {
+
+class WebHost final : public platform::Host {
+ public:
+  WebHost();
+
+  // ---- Running (the page's Play and Play again) ----
+  // Resets the machine and the game and plays until the game ends; the end (or a restart)
+  // leaves the program as a script exception the page catches, so a new game can start.
+  void Play();
+  // Ends the game at its next wait or input read, so that Play may start it again.
+  void RequestRestart();
+
+  // ---- Input from the page's handlers (between waits) ----
+  // A key press by KeyboardEvent.code; true when it is a key the game reads, now in the queue.
+  bool Key(std::string_view code, bool shift);
+
+  // ---- Sound ----
+  // The first key or click: from now on tones are sounded at `sampleRate` samples a second
+  // (browsers forbid sound before).
+  void EnableSound(int sampleRate);
+  // Fills `count` mono samples for the audio callback; false once the speaker has been silent
+  // for half a second, when the page suspends its audio until the next tone wakes it.
+  bool RenderSound(float* out, size_t count);
+
+  // ---- Host ----
+  bool DisplayAvailable() override;  // a canvas exists
+  bool SetDisplay(bool open) override;  // shows or blanks the canvas
+  void Present(const uint8_t* pixels, const uint8_t* dac) override;  // at most one a refresh
+  platform::Cycles Now() override;   // timer cycles since the page started
+  void SleepUntil(platform::Cycles until) override;  // emscripten_sleep until then
+  void Pump() override;              // queued keys, the game controller, restart requests
+  void Speaker(uint32_t divisor) override;
+  uint32_t TimeOfDay() override;     // local time, or the page's `tod` parameter
+  void WriteOutput(const char* bytes, size_t count) override;  // to the page's text panel
+  [[noreturn]] void Exit(int code) override;  // the page shows the end and offers Play again
+};
+
+}  // namespace webhost
