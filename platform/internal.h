@@ -6,6 +6,10 @@
 
 #include "platform/host.h"
 
+namespace platform {
+class InputJournal;
+}  // namespace platform
+
 namespace platform::internal {
 
 // ---- Power-on state, one reset per unit (Attach calls them all) ----
@@ -30,6 +34,7 @@ void PresentIfDirty();             // presents when in mode 20 and something cha
 void SetDefaultDac();              // the 256-colour table that mode 20 starts with
 
 // ---- Host ----
+InputJournal* Journal();           // told of every input before it takes effect; may be null
 void PumpHost();                   // host.Pump(), then runs the quit handler if a quit was asked
 // Sleeps until the host's clock reaches `deadline`, pumping and presenting on the way.
 void WaitUntil(Cycles deadline);

@@ -39,6 +39,7 @@ platform::Host* host = &idleHost;
 bool quitRequested = false;
 bool inQuitHandler = false;
 platform::QuitHandler quitHandler = nullptr;
+platform::InputJournal* journal = nullptr;
 
 std::array<uint8_t, kScreenWidth * kScreenHeight> composed;
 
@@ -60,7 +61,15 @@ void Attach(Host* newHost) {
 
 Host& CurrentHost() { return *host; }
 
-void RequestQuit() { quitRequested = true; }
+void RequestQuit() {
+  if (journal == nullptr || journal->Quit()) quitRequested = true;
+}
+
+InputJournal* SetInputJournal(InputJournal* newJournal) {
+  InputJournal* old = journal;
+  journal = newJournal;
+  return old;
+}
 
 void SetQuitHandler(QuitHandler handler) { quitHandler = handler; }
 
@@ -83,6 +92,8 @@ void PresentVisualPage() {
 }
 
 namespace internal {
+
+InputJournal* Journal() { return journal; }
 
 void ResetQuit() {
   quitRequested = false;
