@@ -6,6 +6,10 @@
 
 #include "platform/host.h"
 
+namespace platform {
+class InputJournal;
+}  // namespace platform
+
 namespace platform::internal {
 
 // ---- Power-on state, one reset per unit (PowerOn calls them all) ----
@@ -40,6 +44,7 @@ enum class PresentMoment {
 void PresentAt(PresentMoment moment, int page = -1);
 
 // ---- Host ----
+InputJournal* Journal();           // told of every input before it takes effect; may be null
 void PumpHost();                   // host.Pump(), then runs the quit handler if a quit was asked
 // Sleeps until the host's clock reaches `deadline`, pumping and presenting on the way.
 void WaitUntil(Cycles deadline);

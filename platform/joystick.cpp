@@ -17,7 +17,9 @@ unsigned buttonBits = 0;   // bit 0 button 1, bit 1 button 2
 
 namespace platform {
 
-void SetStick(bool isConnected, double x, double /*y*/, unsigned buttons) {
+void SetStick(bool isConnected, double x, double y, unsigned buttons) {
+  InputJournal* journal = internal::Journal();
+  if (journal != nullptr && !journal->Stick(isConnected, x, y, buttons)) return;
   connected = isConnected;
   // A value outside -1..+1, or not a number, reads as the nearest end (NaN as the centre).
   axisX = std::isnan(x) ? 0.0 : std::fmin(1.0, std::fmax(-1.0, x));

@@ -38,6 +38,8 @@ uint16_t WaitForKeystroke() {
 namespace platform {
 
 bool PushKeystroke(uint8_t scanCode, uint8_t charCode) {
+  InputJournal* journal = internal::Journal();
+  if (journal != nullptr && !journal->Keystroke(scanCode, charCode)) return false;
   size_t next = (tail + 1) % ring.size();
   if (next == head) return false;
   ring[tail] = uint16_t(scanCode << 8 | charCode);

@@ -39,6 +39,7 @@ platform::Host* host = &idleHost;
 bool quitRequested = false;
 bool inQuitHandler = false;
 platform::QuitHandler quitHandler = nullptr;
+platform::InputJournal* journal = nullptr;
 
 std::array<uint8_t, kScreenWidth * kScreenHeight> composed;
 
@@ -72,7 +73,15 @@ bool AddLayerReset(LayerReset reset) {
 
 Host& CurrentHost() { return *host; }
 
-void RequestQuit() { quitRequested = true; }
+void RequestQuit() {
+  if (journal == nullptr || journal->Quit()) quitRequested = true;
+}
+
+InputJournal* SetInputJournal(InputJournal* newJournal) {
+  InputJournal* old = journal;
+  journal = newJournal;
+  return old;
+}
 
 void SetQuitHandler(QuitHandler handler) { quitHandler = handler; }
 
@@ -89,6 +98,8 @@ void ComposeVisualPage(uint8_t* pixels) {
 
 
 namespace internal {
+
+InputJournal* Journal() { return journal; }
 
 void ResetQuit() {
   quitRequested = false;

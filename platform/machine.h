@@ -37,6 +37,22 @@ void SetStick(bool connected, double x, double y, unsigned buttons);
 // The player closed the window or the process was told to stop.
 void RequestQuit();
 
+// ---- Watching the input (demo recording and replay) ----
+// Told of each keystroke, stick state and quit request as it is delivered, from Pump() or
+// anywhere else, before it takes effect; returning false holds it back (a held-back
+// keystroke counts as dropped).
+class InputJournal {
+ public:
+  virtual bool Keystroke(uint8_t scanCode, uint8_t charCode) = 0;
+  virtual bool Stick(bool connected, double x, double y, unsigned buttons) = 0;
+  virtual bool Quit() = 0;
+
+ protected:
+  ~InputJournal() = default;
+};
+// Installs `journal` (nullptr: none; Attach leaves it as it is); returns the one it replaces.
+InputJournal* SetInputJournal(InputJournal* journal);
+
 // ---- Leaving on request ----
 // The handler runs once, at the next wait or input read after RequestQuit, and is expected
 // to end the program. Without a handler a request ends the program with exit code 0.

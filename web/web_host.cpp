@@ -101,7 +101,7 @@ void WebHost::Play() {
   state.restartRequested = false;
   state.keys.clear();
   state.stickKnown = false;
-  platform::Attach(this);
+  platform::PowerOn(this);
   GameReset();
   BlorpMain();
 }

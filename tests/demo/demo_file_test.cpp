@@ -1,0 +1,323 @@
+// The demo file on its own: every record kind through the writer and the reader, and each
+// kind of file the reader must refuse or take only in part.
+#include "frontend/demo_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using frontend::DataIdentity;
+using frontend::Demo;
+using frontend::DemoCall;
+using frontend::DemoCursor;
+using frontend::DemoHeader;
+using frontend::DemoRecord;
+using frontend::DemoStatus;
+using frontend::DemoWriter;
+using Kind = DemoRecord::Kind;
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+DemoHeader Header() {
+  DemoHeader h;
+  h.program = "blorp test";
+  h.data = {12345, 0x0123456789ABCDEFull};
+  h.timeOfDay = 0x0C0000;
+  h.checkEvery = 8;
+  return h;
+}
+
+DemoRecord Make(Kind kind, const std::function<void(DemoRecord&)>& fill = nullptr) {
+  DemoRecord r;
+  r.kind = kind;
+  if (fill) fill(r);
+  return r;
+}
+
+// Every record kind, each code form (a value in the code itself, and a number after it),
+// and the ends of every field. No two Pumps records stand together, so none merge.
+std::vector<DemoRecord> AllKinds() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<DemoRecord> all;
+  for (uint64_t n : {uint64_t(1), uint64_t(64), uint64_t(65), uint64_t(1000000), UINT64_MAX}) {
+    all.push_back(Make(Kind::kPumps, [&](DemoRecord& r) { r.count = n; }));
+    for (Kind now : {Kind::kNowAfterRead, Kind::kNowAfterWait, Kind::kNowAt})
+      for (uint64_t d : {uint64_t(0), uint64_t(31), uint64_t(32), n})
+        all.push_back(Make(now, [&](DemoRecord& r) { r.count = d; }));
+  }
+  all.push_back(Make(Kind::kKey, [](DemoRecord& r) { r.scanCode = 0x48, r.charCode = 0; }));
+  all.push_back(Make(Kind::kKey, [](DemoRecord& r) { r.scanCode = 0xFF, r.charCode = 0xFF; }));
+  for (double x : {-1.0, 0.015625, 1.0, nan, -std::numeric_limits<double>::infinity()})
+    all.push_back(Make(Kind::kStick,
+                       [&](DemoRecord& r) { r.flag = true, r.x = x, r.y = -x, r.buttons = 3; }));
+  all.push_back(Make(Kind::kStick, [](DemoRecord& r) { r.flag = false, r.buttons = UINT32_MAX; }));
+  all.push_back(Make(Kind::kQuit));
+  for (DemoCall c :
+       {DemoCall::kSleepUntil, DemoCall::kPresent, DemoCall::kSpeaker, DemoCall::kWriteOutput})
+    all.push_back(Make(Kind::kDelivered, [&](DemoRecord& r) { r.call = c; }));
+  for (bool answer : {false, true}) {
+    all.push_back(Make(Kind::kDisplayAvailable, [&](DemoRecord& r) { r.flag = answer; }));
+    for (bool open : {false, true})
+      all.push_back(
+          Make(Kind::kSetDisplay, [&](DemoRecord& r) { r.open = open, r.flag = answer; }));
+  }
+  for (int64_t d : {int64_t(0), int64_t(-1), int64_t(UINT32_MAX), -int64_t(UINT32_MAX) - 1})
+    all.push_back(Make(Kind::kTimeOfDay, [&](DemoRecord& r) { r.signedValue = d; }));
+  all.push_back(Make(Kind::kCheck, [](DemoRecord& r) {
+    r.count = 32, r.speakerChanges = 0, r.digest = 0xFEDCBA9876543210ull;
+  }));
+  all.push_back(Make(Kind::kCheck,
+                     [](DemoRecord& r) { r.count = UINT64_MAX, r.speakerChanges = UINT64_MAX; }));
+  for (int code : {0, 1, 124, -1, INT32_MAX, INT32_MIN})
+    all.push_back(Make(Kind::kEnd, [&](DemoRecord& r) { r.signedValue = code; }));
+  return all;
+}
+
+// The header and then `blocks`, each a list of records; the trailer when `finish`.
+std::vector<uint8_t> WriteDemo(const std::vector<std::vector<DemoRecord>>& blocks,
+                               bool finish = true, const DemoHeader& header = Header()) {
+  fixtures::TempDir dir;
+  std::string path = (dir.path() / "d.demo").string();
+  {
+    DemoWriter writer;
+    std::string error;
+    EXPECT_TRUE(writer.Open(path, header, &error)) << error;
+    for (const auto& block : blocks) {
+      for (const DemoRecord& r : block) writer.Add(r);
+      writer.EndBlock();
+    }
+    if (finish) writer.Finish();
+  }
+  return FileBytes(path);
+}
+
+std::vector<DemoRecord> Records(const Demo& demo) {
+  std::vector<DemoRecord> out;
+  DemoCursor cursor(demo);
+  DemoRecord r;
+  while (cursor.Next(r)) out.push_back(r);
+  return out;
+}
+
+TEST(DemoRecords, EveryKindComesBackAsWritten) {
+  for (const DemoRecord& r : AllKinds()) {
+    std::vector<uint8_t> bytes;
+    frontend::EncodeRecord(r, bytes);
+    DemoRecord back;
+    EXPECT_EQ(frontend::DecodeRecord(bytes.data(), bytes.size(), back), bytes.size())
+        << int(r.kind);
+    EXPECT_TRUE(back == r) << int(r.kind) << " " << r.count;
+    // Every byte is needed: any shorter piece holds no record.
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+      EXPECT_EQ(frontend::DecodeRecord(bytes.data(), cut, back), 0u)
+          << int(r.kind) << " cut " << cut;
+  }
+}
+
+TEST(DemoRecords, ThroughAFileInBlocks) {
+  std::vector<DemoRecord> all = AllKinds();
+  std::vector<std::vector<DemoRecord>> blocks(3);
+  for (size_t i = 0; i < all.size(); ++i) blocks[i * 3 / all.size()].push_back(all[i]);
+  auto opened = frontend::ReadDemo(WriteDemo(blocks), Header().data, false);
+  ASSERT_EQ(opened.status, DemoStatus::kOk) << opened.message;
+  EXPECT_TRUE(opened.demo.complete);
+  EXPECT_EQ(opened.demo.blocks, 3u);
+  EXPECT_EQ(opened.demo.header.program, "blorp test");
+  EXPECT_EQ(opened.demo.header.timeOfDay, 0x0C0000u);
+  EXPECT_EQ(opened.demo.header.checkEvery, 8);
+  EXPECT_EQ(Records(opened.demo), all);
+}
+
+TEST(DemoRecords, PumpsInARowBecomeOneRunAndInputsBreakIt) {
+  DemoRecord pump = Make(Kind::kPumps),
+             key = Make(Kind::kKey, [](DemoRecord&r) { r.scanCode = 1; });
+  auto opened =
+      frontend::ReadDemo(WriteDemo({{pump, pump, pump, key, pump, pump}}), std::nullopt, false);
+  ASSERT_EQ(opened.status, DemoStatus::kOk);
+  std::vector<DemoRecord> want = {Make(Kind::kPumps, [](DemoRecord& r) { r.count = 3; }), key,
+                                  Make(Kind::kPumps, [](DemoRecord& r) { r.count = 2; })};
+  EXPECT_EQ(Records(opened.demo), want);
+}
+
+// ---- Files refused, and files taken in part ----
+
+struct BadCase {
+  const char* name;
+  std::function<std::vector<uint8_t>(std::vector<uint8_t>)> damage;  // from a good demo
+  DemoStatus status;
+  const char* says;
+};
+
+TEST(DemoOpen, EachKindOfBadFileIsToldApart) {
+  const DemoRecord pump = Make(Kind::kPumps);
+  const std::vector<uint8_t> good =
+      WriteDemo({{pump, Make(Kind::kQuit), pump}, {Make(Kind::kEnd)}});
+  const size_t headerSize = frontend::EncodeHeader(Header()).size();
+  // The good demo's header, then blocks made by hand: (number, payload).
+  auto blocks = [&](std::vector<std::pair<uint32_t, std::vector<uint8_t>>> made) {
+    return [=](std::vector<uint8_t> b) {
+      b.resize(headerSize);
+      for (const auto& [number, payload] : made) {
+        std::vector<uint8_t> block = frontend::EncodeBlock(number, payload);
+        b.insert(b.end(), block.begin(), block.end());
+      }
+      return b;
+    };
+  };
+  auto flip = [](size_t at) {
+    return [at](std::vector<uint8_t> b) {
+      b[at] ^= 0x20;
+      return b;
+    };
+  };
+  const BadCase cases[] = {
+      {"empty", [](auto) { return std::vector<uint8_t>{}; }, DemoStatus::kNotADemo,
+       "not a blorp demo"},
+      {"text",
+       [](auto) {
+         return std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'};
+       },
+       DemoStatus::kNotADemo, "not a blorp demo"},
+      {"magic", flip(3), DemoStatus::kNotADemo, "not a blorp demo"},
+      {"newer",
+       [](std::vector<uint8_t> b) {
+         b[8] = 2;
+         return b;
+       },
+       DemoStatus::kNewerFormat, "format 2, newer than this program reads (1)"},
+      {"magic only",
+       [](std::vector<uint8_t> b) { return std::vector<uint8_t>(b.begin(), b.begin() + 8); },
+       DemoStatus::kTruncated, "cut short inside its header"},
+      {"header cut",
+       [&](std::vector<uint8_t> b) {
+         return std::vector<uint8_t>(b.begin(), b.begin() + long(headerSize) - 1);
+       },
+       DemoStatus::kTruncated, "cut short inside its header"},
+      {"header byte", flip(12), DemoStatus::kCorrupt, "header damaged"},
+      {"block byte", flip(headerSize + 8), DemoStatus::kCorrupt, "block 0 fails its CRC"},
+      {"block tag", flip(headerSize), DemoStatus::kCorrupt, "block 0 has a bad tag"},
+      {"second block byte", flip(headerSize + 10 + 8), DemoStatus::kCorrupt,
+       "block 1 fails its CRC"},
+      {"blocks swapped", blocks({{1, {0x00}}, {0, {0x00}}}), DemoStatus::kCorrupt,
+       "block 0 fails its CRC"},
+      {"bad record", blocks({{0, {0x00, 0xFF}}}), DemoStatus::kCorrupt,
+       "block 0 holds a bad record"},
+      {"record across blocks", blocks({{0, {0x84, 0x48}}, {1, {0x00}}}), DemoStatus::kCorrupt,
+       "block 0 holds a bad record"},
+      {"empty block", blocks({{0, {}}}), DemoStatus::kCorrupt, "block 0 is empty"},
+      {"end mark byte", flip(good.size() - 2), DemoStatus::kCorrupt, "end mark does not match"},
+      {"bytes after the end mark",
+       [](std::vector<uint8_t> b) {
+         b.push_back(0);
+         return b;
+       },
+       DemoStatus::kCorrupt, "bytes after its end mark"},
+  };
+  for (const BadCase& c : cases) {
+    auto opened = frontend::ReadDemo(c.damage(good), Header().data, false, "x.demo");
+    EXPECT_EQ(opened.status, c.status) << c.name;
+    EXPECT_NE(opened.message.find(c.says), std::string::npos) << c.name << ": " << opened.message;
+    EXPECT_EQ(opened.message.rfind("x.demo: ", 0), 0u) << c.name;
+    EXPECT_EQ(opened.message.find('\n'), std::string::npos) << c.name;
+    EXPECT_EQ(frontend::DemoExitCode(opened.status), 2) << c.name;
+    EXPECT_TRUE(opened.demo.records.empty()) << c.name;
+  }
+  EXPECT_EQ(frontend::DemoExitCode(DemoStatus::kOk), 0);
+}
+
+TEST(DemoOpen, AnotherDataFileIsRefusedUnlessForced) {
+  const std::vector<uint8_t> good = WriteDemo({{Make(Kind::kQuit), Make(Kind::kPumps)}});
+  const DataIdentity other{12345, 0x0123456789ABCDEEull};
+  auto refused = frontend::ReadDemo(good, other, false);
+  EXPECT_EQ(refused.status, DemoStatus::kOtherData);
+  EXPECT_NE(
+      refused.message.find("another data file (12345 bytes, FNV-1a 64 0123456789abcdef; this one: "
+                           "12345 bytes, 0123456789abcdee)"),
+      std::string::npos)
+      << refused.message;
+  EXPECT_EQ(frontend::DemoExitCode(refused.status), 2);
+  auto forced = frontend::ReadDemo(good, other, true);
+  EXPECT_EQ(forced.status, DemoStatus::kOk);
+  EXPECT_TRUE(forced.demo.otherData);
+  EXPECT_NE(forced.message.find("replayed by force"), std::string::npos);
+  EXPECT_EQ(Records(forced.demo).size(), 2u);
+}
+
+// A recording stopped by a crash or a kill: every whole block is kept, the rest is ignored.
+TEST(DemoOpen, ACutShortEndKeepsTheWholeBlocks) {
+  const DemoRecord key = Make(Kind::kKey, [](DemoRecord& r) { r.scanCode = 0x4D; });
+  const DemoRecord pumps = Make(Kind::kPumps, [](DemoRecord& r) { r.count = 2; });
+  const std::vector<uint8_t> full = WriteDemo({{key, pumps}, {Make(Kind::kQuit), pumps}});
+  const std::vector<uint8_t> unfinished =
+      WriteDemo({{key, pumps}, {Make(Kind::kQuit), pumps}}, false);
+  ASSERT_EQ(unfinished.size() + 9, full.size());
+  // The second block is 9 bytes, and so is the trailer.
+  for (size_t cut : {size_t(0), size_t(1), size_t(6), size_t(7), size_t(9)}) {
+    auto opened = frontend::ReadDemo(std::vector<uint8_t>(full.begin(), full.end() - long(9 + cut)),
+                                     std::nullopt, false);
+    ASSERT_EQ(opened.status, DemoStatus::kOk) << cut << ": " << opened.message;
+    EXPECT_FALSE(opened.demo.complete);
+    EXPECT_NE(opened.message.find("replays up to"), std::string::npos) << opened.message;
+    std::vector<DemoRecord> want = {key, pumps};
+    if (cut == 0) want = {key, pumps, Make(Kind::kQuit), pumps};
+    EXPECT_EQ(Records(opened.demo), want) << cut;
+  }
+  auto endCut =
+      frontend::ReadDemo(std::vector<uint8_t>(full.begin(), full.end() - 4), std::nullopt, false);
+  EXPECT_EQ(endCut.status, DemoStatus::kOk);
+  EXPECT_EQ(Records(endCut.demo).size(), 4u);
+  EXPECT_FALSE(endCut.demo.complete);
+}
+
+TEST(DemoOpen, FilesOnDisk) {
+  fixtures::TempDir dir;
+  std::string data = dir.Write("blorp.dat", {1, 2, 3});
+  auto id = frontend::IdentifyDataFile(data);
+  ASSERT_TRUE(id);
+  uint8_t bytes[] = {1, 2, 3};
+  EXPECT_EQ(*id, (DataIdentity{3, frontend::Fnv1a64(bytes, 3)}));
+  DemoHeader header = Header();
+  header.data = *id;
+  std::string demo = dir.Write("a.demo", WriteDemo({{Make(Kind::kQuit)}}, true, header));
+  EXPECT_EQ(frontend::OpenDemo(demo, data, false).status, DemoStatus::kOk);
+  auto missing = frontend::OpenDemo((dir.path() / "none.demo").string(), data, false);
+  EXPECT_EQ(missing.status, DemoStatus::kUnreadable);
+  EXPECT_EQ(frontend::OpenDemo(dir.path().string(), data, false).status, DemoStatus::kUnreadable);
+  EXPECT_EQ(frontend::OpenDemo(demo, (dir.path() / "none.dat").string(), false).status,
+            DemoStatus::kUnreadable);
+  EXPECT_EQ(frontend::DemoExitCode(missing.status), 2);
+
+  // The writer never replaces a file, and refuses a header it could not read back.
+  DemoWriter writer;
+  std::string error;
+  EXPECT_FALSE(writer.Open(demo, Header(), &error));
+  EXPECT_NE(error.find("cannot create"), std::string::npos);
+  EXPECT_EQ(FileBytes(demo).size(), WriteDemo({{Make(Kind::kQuit)}}, true, header).size());
+  DemoHeader unnamed = Header();
+  unnamed.program = std::string(33, 'x');
+  EXPECT_FALSE(writer.Open((dir.path() / "b.demo").string(), unnamed, &error));
+}
+
+TEST(DemoChecksums, KnownValues) {
+  const uint8_t text[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(frontend::Crc32(text, 9), 0xCBF43926u);  // the CRC-32 check value
+  EXPECT_EQ(frontend::Crc32(text + 4, 5, frontend::Crc32(text, 4)), 0xCBF43926u);
+  EXPECT_EQ(frontend::Fnv1a64(nullptr, 0), 0xCBF29CE484222325ull);
+  const uint8_t a[] = {'a'};
+  EXPECT_EQ(frontend::Fnv1a64(a, 1), 0xAF63DC4C8601EC8Cull);
+}
+
+}  // namespace

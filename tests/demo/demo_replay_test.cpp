@@ -1,0 +1,360 @@
+// Whole headless games recorded through the recording host and replayed through the replay
+// host: the same frames, output and exit; a cut-off demo replays up to its last whole block;
+// a replay that differs from its demo is caught.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frontend/demo_file.h"
+#include "frontend/demo_host.h"
+#include "tests/game/game_support.h"
+
+namespace {
+
+using frontend::Demo;
+using frontend::DemoRecorder;
+using frontend::DemoStatus;
+using frontend::ReplayOutcome;
+using frontend::ReplayStats;
+using gametest::kTick;
+using platform::Cycles;
+using platform::HeadlessHost;
+
+// A clock like a real host's: each read comes a little later than the last, and each wait
+// ends a little after its time.
+class JitteryHost : public HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  Cycles Now() override {
+    late_ += random_() % 40;
+    last_ = std::max(last_, HeadlessHost::Now() + late_);
+    return last_;
+  }
+  void SleepUntil(Cycles until) override {
+    HeadlessHost::SleepUntil(until);
+    late_ = random_() % 20;
+  }
+
+ private:
+  std::minstd_rand random_{7};
+  Cycles late_ = 0, last_ = 0;
+};
+
+// A host that delivers input during its waits as well as from Pump().
+class EagerHost : public HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  void SleepUntil(Cycles until) override {
+    HeadlessHost::SleepUntil(until);
+    HeadlessHost::Pump();
+  }
+};
+
+enum class Clock { kHeadless, kJittery, kEager };
+
+std::unique_ptr<HeadlessHost> MakeHost(Clock clock, const HeadlessHost::Options& options) {
+  switch (clock) {
+    case Clock::kJittery:
+      return std::make_unique<JitteryHost>(options);
+    case Clock::kEager:
+      return std::make_unique<EagerHost>(options);
+    default:
+      return std::make_unique<HeadlessHost>(options);
+  }
+}
+
+void ResetGame() {
+  GameReset();
+  FontReset();
+  LibReset();
+  SetFrameHook(nullptr);
+}
+
+void Game() {
+  ResetGame();
+  BlorpMain();
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder holding the fixture data file, the current directory while it lives.
+struct Folder {
+  explicit Folder(const std::vector<fixtures::Entry>& entries = gametest::FixtureEntries()) {
+    dir.Write("blorp.dat", fixtures::LibraryBytes(entries));
+  }
+  fixtures::TempDir dir;
+  fixtures::InDirectory in{dir.path()};
+};
+
+struct Recording {
+  std::vector<uint64_t> frames;  // the headless host's digests
+  std::vector<Cycles> frameTimes;
+  std::string output;
+  int exitCode = -1;
+  std::vector<uint8_t> bytes;  // the demo file
+};
+
+// Plays the game on `host` through a recorder into game.demo in the current folder.
+Recording Record(HeadlessHost& host, uint16_t checkEvery = 32, FrameHook hook = nullptr) {
+  std::filesystem::remove("game.demo");
+  std::string error;
+  frontend::RecordOptions options;
+  options.checkEvery = checkEvery;
+  std::unique_ptr<DemoRecorder> recorder =
+      DemoRecorder::Create("game.demo", host, "blorp.dat", &error, options);
+  EXPECT_TRUE(recorder) << error;
+  Recording r;
+  if (!recorder) return r;
+  ResetGame();
+  SetFrameHook(hook);
+  r.exitCode = host.Run([&] {
+    platform::PowerOn(recorder.get());
+    BlorpMain();
+  });
+  SetFrameHook(nullptr);
+  EXPECT_FALSE(recorder->WriteFailed());
+  recorder.reset();
+  for (const platform::PresentedFrame& f : host.Frames()) {
+    r.frames.push_back(f.digest);
+    r.frameTimes.push_back(f.time);
+  }
+  r.output = host.Output();
+  r.bytes = FileBytes("game.demo");
+  return r;
+}
+
+Demo Open(const std::vector<uint8_t>& bytes, bool force = false) {
+  auto opened = frontend::ReadDemo(bytes, frontend::IdentifyDataFile("blorp.dat"), force);
+  EXPECT_EQ(opened.status, DemoStatus::kOk) << opened.message;
+  return opened.demo;
+}
+
+// ---- Whole games ----
+
+void KeyboardGame(HeadlessHost& host) {
+  using namespace gametest;
+  for (auto [frame, key] : std::vector<std::pair<int, Key>>{{3, kRight},
+                                                            {4, kRight},
+                                                            {6, kUp},
+                                                            {10, kLeft},
+                                                            {14, kUp},
+                                                            {15, kLetterA},
+                                                            {22, kUp},
+                                                            {30, kDown},
+                                                            {33, kUp},
+                                                            {45, kEscape}})
+    host.KeyAtFrame(frame, key.scan, key.chr);
+}
+
+void JoystickGame(HeadlessHost& host) {
+  using namespace gametest;
+  host.StickAt(0, true, HeadlessHost::AxisForCount(kCentreCount), 0, 0);
+  host.KeyAt(kCalibrationKey1, kEnter.scan, kEnter.chr);
+  host.KeyAt(kCalibrationKey2, kEnter.scan, kEnter.chr);
+  host.KeyAt(kCalibrationKey3, kEnter.scan, kEnter.chr);
+  host.StickAt(40 * kTick, true, HeadlessHost::AxisForCount(134), 0.5, 0);
+  host.StickAt(46 * kTick, true, HeadlessHost::AxisForCount(kCentreCount), 0, 1);
+  host.StickAt(49 * kTick, true, HeadlessHost::AxisForCount(20), 0, 2);
+  host.StickAt(55 * kTick, false, 0, 0, 0);
+  host.StickAt(60 * kTick, true, HeadlessHost::AxisForCount(kCentreCount), 0, 0);
+  host.QuitAt(90 * kTick);
+}
+
+Recording RecordKeyboardGame(uint16_t checkEvery = 32) {
+  HeadlessHost host;
+  KeyboardGame(host);
+  return Record(host, checkEvery);
+}
+
+// Keys pushed by the game's own frame hook, outside every host call.
+void HookKeys(int frame) {
+  if (frame == 2) platform::PushKeystroke(gametest::kRight.scan, gametest::kRight.chr);
+  if (frame == 5) platform::PushKeystroke(gametest::kUp.scan, gametest::kUp.chr);
+  if (frame == 12) platform::PushKeystroke(gametest::kEscape.scan, gametest::kEscape.chr);
+}
+
+struct GameCase {
+  const char* name;
+  std::function<void(HeadlessHost&)> script;
+  Clock clock = Clock::kHeadless;
+  bool display = true;
+  FrameHook hook = nullptr;
+  Cycles timeLimit = 0;  // 0: the headless host's own
+  int exitCode = 0;
+};
+
+void PrintTo(const GameCase& c, std::ostream* out) { *out << c.name; }
+
+class DemoGame : public testing::TestWithParam<GameCase> {};
+
+TEST_P(DemoGame, ReplaysToTheSameFrames) {
+  const GameCase& c = GetParam();
+  Folder folder;
+  HeadlessHost::Options options;
+  options.display = c.display;
+  options.keepPixels = false;
+  if (c.timeLimit) options.timeLimit = c.timeLimit;
+  std::unique_ptr<HeadlessHost> host = MakeHost(c.clock, options);
+  if (c.script) c.script(*host);
+  Recording rec = Record(*host, 32, c.hook);
+  ASSERT_EQ(rec.exitCode, c.exitCode);
+  Demo demo = Open(rec.bytes);
+  ReplayStats stats = frontend::ReplayHeadless(demo, Game, true);
+  if (c.timeLimit) {
+    // The recording was cut off, its end never written: the replay stops where it stopped.
+    EXPECT_FALSE(demo.complete);
+    EXPECT_EQ(stats.outcome, ReplayOutcome::kDemoEnded) << stats.message;
+    EXPECT_EQ(stats.message, "demo ends at frame " + std::to_string(rec.frames.size()));
+  } else {
+    EXPECT_TRUE(demo.complete);
+    EXPECT_EQ(stats.outcome, ReplayOutcome::kFinished) << stats.message;
+    EXPECT_EQ(stats.message, "replay finished at frame " + std::to_string(rec.frames.size()) +
+                                 ", exit code " + std::to_string(c.exitCode));
+    EXPECT_EQ(stats.exitCode, c.exitCode);
+  }
+  EXPECT_EQ(stats.frameDigests, rec.frames);
+  EXPECT_EQ(stats.digest.frames, rec.frames.size());
+  EXPECT_EQ(stats.output, rec.output);
+  std::string lastLine = rec.output.substr(0, rec.output.size() - 2);
+  lastLine = lastLine.substr(lastLine.rfind('\n') + 1);
+  if (!c.timeLimit) {
+    EXPECT_EQ(stats.scoreLine, lastLine);
+  }
+  EXPECT_NE(frontend::DescribeReplay(stats).find(stats.message), std::string::npos);
+
+  // Replaying twice gives the same digest.
+  EXPECT_EQ(frontend::ReplayHeadless(demo, Game).digest.value, stats.digest.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, DemoGame,
+    testing::Values(GameCase{"Keyboard", KeyboardGame},
+                    GameCase{"JoystickAndWindowClose", JoystickGame},
+                    GameCase{"RealClock", KeyboardGame, Clock::kJittery},
+                    GameCase{"RealClockJoystick", JoystickGame, Clock::kJittery},
+                    GameCase{"InputDuringWaits", KeyboardGame, Clock::kEager},
+                    GameCase{"InputDuringWaitsJoystick", JoystickGame, Clock::kEager},
+                    GameCase{"NoDisplay", nullptr, Clock::kHeadless, false, nullptr, 0, 1},
+                    GameCase{"KeysOutsideHostCalls", nullptr, Clock::kHeadless, true, HookKeys},
+                    GameCase{"CutOffByTheTimeLimit", nullptr, Clock::kHeadless, true, nullptr,
+                             20 * platform::kTimerHz, HeadlessHost::kTimedOut}),
+    [](const testing::TestParamInfo<GameCase>& param) { return param.param.name; });
+
+// ---- A demo cut short, and replays that differ from their demo ----
+
+TEST(DemoReplay, ACutShortDemoReplaysUpToItsLastWholeBlock) {
+  Folder folder;
+  HeadlessHost host;
+  host.KeyAtFrame(300, gametest::kEscape.scan, gametest::kEscape.chr);
+  Recording rec = Record(host, 16);
+  for (size_t keep : {rec.bytes.size() / 3, rec.bytes.size() * 2 / 3, rec.bytes.size() - 12}) {
+    Demo demo = Open({rec.bytes.begin(), rec.bytes.begin() + long(keep)});
+    EXPECT_FALSE(demo.complete);
+    ReplayStats stats = frontend::ReplayHeadless(demo, Game, true);
+    EXPECT_EQ(stats.outcome, ReplayOutcome::kDemoEnded) << stats.message;
+    // Each block ends at a check, so every frame of the whole blocks is replayed.
+    EXPECT_GE(stats.digest.frames, demo.blocks * 16u) << keep;
+    EXPECT_LT(stats.digest.frames, rec.frames.size()) << keep;
+    ASSERT_LE(stats.frameDigests.size(), rec.frames.size());
+    EXPECT_TRUE(
+        std::equal(stats.frameDigests.begin(), stats.frameDigests.end(), rec.frames.begin()))
+        << keep;
+    EXPECT_EQ(stats.message, "demo ends at frame " + std::to_string(stats.digest.frames));
+  }
+}
+
+TEST(DemoReplay, ADemoOnAnotherDataFileGoesOutOfStep) {
+  std::vector<uint8_t> bytes;
+  {
+    Folder folder;
+    bytes = RecordKeyboardGame(8).bytes;
+  }
+  // The same art with other colours: the same calls, other pictures.
+  std::vector<fixtures::Entry> entries = gametest::FixtureEntries();
+  for (size_t i = entries[1].data.size() - 768; i < entries[1].data.size(); ++i)
+    entries[1].data[i] ^= 0x40;
+  Folder other(entries);
+  auto refused = frontend::ReadDemo(bytes, frontend::IdentifyDataFile("blorp.dat"), false);
+  EXPECT_EQ(refused.status, DemoStatus::kOtherData);
+  Demo demo = Open(bytes, true);
+  EXPECT_TRUE(demo.otherData);
+  ReplayStats stats = frontend::ReplayHeadless(demo, Game);
+  EXPECT_EQ(stats.outcome, ReplayOutcome::kOutOfStep);
+  EXPECT_EQ(stats.message, "demo out of step at frame 8");
+}
+
+TEST(DemoReplay, AnotherProgramGoesOutOfStepAtItsFirstCall) {
+  Folder folder;
+  Demo demo = Open(RecordKeyboardGame().bytes);
+  ReplayStats stats = frontend::ReplayHeadless(demo, [] { Stall(5); });
+  EXPECT_EQ(stats.outcome, ReplayOutcome::kOutOfStep);
+  EXPECT_EQ(stats.message, "demo out of step at frame 0");
+}
+
+// Paced over another host, as in a window: the same frames at the recorded times; the
+// player's input is held back, and a quit from the window ends the replay.
+TEST(DemoReplay, PacedOverAHostAtTheRecordedTimes) {
+  Folder folder;
+  Recording rec = RecordKeyboardGame();
+  Demo demo = Open(rec.bytes);
+  for (bool quit : {false, true}) {
+    HeadlessHost window;
+    window.KeyAt(5 * kTick, gametest::kUp.scan, gametest::kUp.chr);
+    window.StickAt(6 * kTick, true, 1, 0, 3);
+    if (quit) window.QuitAtFrame(20);
+    frontend::ReplayOptions options;
+    options.inner = &window;
+    frontend::DemoReplay replay(demo, options);
+    ReplayStats stats = replay.Run(Game);
+    std::vector<uint64_t> shown;
+    std::vector<Cycles> times;
+    for (const platform::PresentedFrame& f : window.Frames())
+      shown.push_back(f.digest), times.push_back(f.time);
+    if (quit) {
+      EXPECT_EQ(stats.outcome, ReplayOutcome::kLeft);
+      EXPECT_EQ(stats.message, "replay left at frame " + std::to_string(shown.size()));
+      ASSERT_LT(shown.size(), rec.frames.size());
+      shown.resize(20), times.resize(20);
+      rec.frames.resize(20), rec.frameTimes.resize(20);
+    } else {
+      EXPECT_EQ(stats.outcome, ReplayOutcome::kFinished) << stats.message;
+      EXPECT_EQ(window.Output(), rec.output);
+    }
+    EXPECT_EQ(shown, rec.frames);
+    EXPECT_EQ(times, rec.frameTimes);
+  }
+  frontend::DemoReplay left(demo, {});
+  left.Leave();
+  EXPECT_EQ(left.Run(Game).outcome, ReplayOutcome::kLeft);
+}
+
+// ---- Size ----
+
+TEST(DemoSize, AMinuteOfIdlePlayTakesAFewKilobytes) {
+  for (bool jittery : {false, true}) {
+    Folder folder;
+    HeadlessHost::Options options;
+    options.keepPixels = false;
+    std::unique_ptr<HeadlessHost> host =
+        MakeHost(jittery ? Clock::kJittery : Clock::kHeadless, options);
+    const Cycles minute = 60 * platform::kTimerHz;
+    host->KeyAt(minute, gametest::kEscape.scan, gametest::kEscape.chr);
+    Recording rec = Record(*host);
+    ASSERT_EQ(rec.exitCode, 0);
+    std::printf("%s clock: %zu frames, %zu bytes\n", jittery ? "jittery" : "headless",
+                rec.frames.size(), rec.bytes.size());
+    EXPECT_LT(rec.bytes.size(), 4096u) << (jittery ? "jittery" : "headless");
+  }
+}
+
+}  // namespace
