@@ -12,7 +12,7 @@
 
 #include "game/game.h"
 #include "platform/headless.h"
-#include "sdl/screenshot.h"
+#include "frontend/screenshot.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 || chdir(argv[1]) != 0) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   host.Run(BlorpMain);
   for (size_t i = 0; i < count && i < host.Frames().size(); ++i) {
     const platform::PresentedFrame& frame = host.Frames()[i];
-    std::array<uint8_t, 768> palette = sdlhost::Palette8(frame.dac.data());
+    std::array<uint8_t, 768> palette = frontend::Palette8(frame.dac.data());
     uint64_t hash = 0xCBF29CE484222325ull;
     for (uint8_t index : frame.pixels) {
       const uint8_t rgba[4] = {palette[3 * index], palette[3 * index + 1], palette[3 * index + 2], 255};

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "sdl/geometry.h"
+#include "frontend/geometry.h"
 #include "web/web_host.h"
 
 namespace {
@@ -34,7 +34,7 @@ EMSCRIPTEN_KEEPALIVE int webhost_render(float* out, int count) {
 // Where the picture goes in an area of `width` x `height` device pixels, as on the desktop:
 // x, y, width, height at `out`.
 EMSCRIPTEN_KEEPALIVE void webhost_fit(int width, int height, int* out) {
-  sdlhost::Placement placement = sdlhost::FitPicture(width, height);
+  frontend::Placement placement = frontend::FitPicture(width, height);
   out[0] = placement.x;
   out[1] = placement.y;
   out[2] = placement.width;

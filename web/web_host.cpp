@@ -14,8 +14,8 @@
 
 #include "game/game.h"
 #include "platform/machine.h"
-#include "sdl/clock.h"
-#include "sdl/synth.h"
+#include "frontend/clock.h"
+#include "frontend/synth.h"
 #include "web/keys.h"
 
 // ---- The page's side ----
@@ -71,7 +71,7 @@ struct State {
   bool restartRequested = false;
 
   // Sound: made when the first key or click allows it; tones before that are not heard.
-  std::unique_ptr<sdlhost::SpeakerSynth> synth;
+  std::unique_ptr<frontend::SpeakerSynth> synth;
   int sampleRate = 0;
   double cursor = 0;                   // timer cycle the next sample stands for
   bool cursorSet = false;
@@ -85,7 +85,7 @@ State state;
 
 platform::Cycles NowCycles() {
   double ms = emscripten_get_now() - state.startMs;
-  return sdlhost::NanosToCycles(uint64_t(std::max(0.0, ms) * 1e6));
+  return frontend::NanosToCycles(uint64_t(std::max(0.0, ms) * 1e6));
 }
 
 // The 6-bit colour table's levels as the 8-bit ones the desktop shows and saves.
@@ -117,7 +117,7 @@ bool WebHost::Key(std::string_view code, bool shift) {
 
 void WebHost::EnableSound(int sampleRate) {
   if (state.synth) return;
-  state.synth = std::make_unique<sdlhost::SpeakerSynth>(sampleRate);
+  state.synth = std::make_unique<frontend::SpeakerSynth>(sampleRate);
   state.cursorSet = false;
 }
 
@@ -126,7 +126,7 @@ bool WebHost::RenderSound(float* out, size_t count) {
     std::fill(out, out + count, 0.0f);
     return false;
   }
-  sdlhost::SpeakerSynth& synth = *state.synth;
+  frontend::SpeakerSynth& synth = *state.synth;
   // This buffer covers the time since the one before: changes made meanwhile land at their
   // own sample, one buffer after they happened.
   double now = double(NowCycles());
@@ -187,7 +187,7 @@ void WebHost::Present(const uint8_t* pixels, const uint8_t* dac) {
 platform::Cycles WebHost::Now() { return NowCycles(); }
 
 void WebHost::SleepUntil(platform::Cycles until) {
-  double untilMs = double(sdlhost::CyclesToNanos(until)) / 1e6 + state.startMs;
+  double untilMs = double(frontend::CyclesToNanos(until)) / 1e6 + state.startMs;
   double left = untilMs - emscripten_get_now();
   // The browser's timers fire on whole milliseconds, never early: the callers loop, and a
   // last fraction of a millisecond is slept as one.
@@ -229,7 +229,7 @@ void WebHost::Speaker(uint32_t divisor) {
 
 uint32_t WebHost::TimeOfDay() {
   double seconds = PageTimeOfDaySeconds();
-  return sdlhost::TicksSinceMidnight(uint64_t(std::max(0.0, seconds) * 1e9));
+  return frontend::TicksSinceMidnight(uint64_t(std::max(0.0, seconds) * 1e9));
 }
 
 void WebHost::WriteOutput(const char* bytes, size_t count) { PageOutput(bytes, count); }

@@ -70,12 +70,8 @@ std::unique_ptr<HeadlessHost> MakeHost(Clock clock, const HeadlessHost::Options&
   }
 }
 
-void ResetGame() {
-  GameReset();
-  FontReset();
-  LibReset();
-  SetFrameHook(nullptr);
-}
+// PowerOn, which each replay and recording starts with, resets the rest.
+void ResetGame() { SetFrameHook(nullptr); }
 
 void Game() {
   ResetGame();
