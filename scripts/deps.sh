@@ -5,6 +5,9 @@
 BLORP_BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core xfonts-base"
 # To run every test: GoogleTest, Google Benchmark, a headless X server and what drives it, clang for the fuzzers.
 BLORP_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox clang libclang-rt-14-dev"
+# To run bench/run: Google Benchmark, the headless X server and xdotool, and for the sound
+# benchmark a sound server with its tools, DOSBox and the assembler for its anchor program.
+BLORP_BENCH_PACKAGES="libbenchmark-dev xvfb xdotool python3 pulseaudio pulseaudio-utils dosbox nasm"
 
 blorp_install_missing() {
   local missing="" pkg
