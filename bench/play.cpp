@@ -1,9 +1,10 @@
 // The play benchmark: the real game on the real window host, seen through a recording host
 // that forwards every call and notes when frames are presented and tones start. It plays
-// idle for a while, then fires every frame, then leaves the way a closed window does, and
-// writes what it measured as one JSON object.
+// idle for a while, then fires every frame, then, when asked, fires single shots each after a
+// long silence, then leaves the way a closed window does, and writes what it measured as one
+// JSON object, every speaker change included.
 //
-// Usage: blorp_play_bench REPORT.json [idle-frames [fire-seconds]]
+// Usage: blorp_play_bench REPORT.json [idle-frames [fire-seconds [single-shots [silence-seconds]]]]
 // Run it in a folder holding blorp.dat, with a display (bench/run starts Xvfb for it).
 // BLORP_LAUNCH_NS, when set, is the CLOCK_REALTIME nanosecond at which the launcher exec'd us.
 #include <sys/resource.h>
@@ -64,17 +65,23 @@ struct Tone {
   uint32_t divisor;
 };
 
-enum class Phase { kStart, kIdle, kFire, kLeave };
+enum class Phase { kStart, kIdle, kFire, kSingle, kLeave };
+
+struct Singles {
+  int shots = 0;         // after firing every frame, this many shots ...
+  double silence = 2.0;  // ... each once the speaker has been off this many seconds
+};
 
 // Forwards everything to the window host and notes the times.
 class Recorder : public platform::Host {
  public:
-  Recorder(platform::Host& inner, std::string report, int idleFrames, double fireSeconds, int64_t started,
-           int64_t launchToMain)
+  Recorder(platform::Host& inner, std::string report, int idleFrames, double fireSeconds,
+           Singles singles, int64_t started, int64_t launchToMain)
       : inner_(inner),
         report_(std::move(report)),
         idleFrames_(idleFrames),
         fireSeconds_(fireSeconds),
+        singles_(singles),
         started_(started),
         launchToMain_(launchToMain),
         hostReady_(Monotonic()) {}
@@ -114,8 +121,10 @@ class Recorder : public platform::Host {
     inner_.Pump();
     // Firing: one Up arrow after every present, so that every frame finds one; more would
     // refill the buffer while the game empties it.
-    if (phase_ == Phase::kFire && armed_) {
+    if ((phase_ == Phase::kFire && armed_) || singleDue_) {
       armed_ = false;
+      singleWaiting_ = singleDue_;
+      singleDue_ = false;
       platform::PushKeystroke(0x48, 0);
     }
     if (phase_ == Phase::kLeave && !quitAsked_) {
@@ -125,7 +134,8 @@ class Recorder : public platform::Host {
   }
 
   void Speaker(uint32_t divisor) override {
-    if (divisor != 0) tones_.push_back({Monotonic(), divisor});
+    tones_.push_back({Monotonic(), divisor});
+    if (divisor != 0) singleWaiting_ = false;
     inner_.Speaker(divisor);
   }
 
@@ -183,7 +193,21 @@ class Recorder : public platform::Host {
         if (int(frames_.size() - marks_.back().frame) >= idleFrames_) Mark(Phase::kFire);
         break;
       case Phase::kFire:
-        if (double(frame.returned - marks_.back().time) >= fireSeconds_ * 1e9) Mark(Phase::kLeave);
+        if (double(frame.returned - marks_.back().time) >= fireSeconds_ * 1e9)
+          Mark(singles_.shots > 0 ? Phase::kSingle : Phase::kLeave);
+        break;
+      case Phase::kSingle:
+        // Firing leaves keys in the buffer when hits hold the frames back; they are shot first,
+        // so the silence is counted from the speaker's last change, not from the last key.
+        if (!singleDue_ && !singleWaiting_ && !tones_.empty() &&
+            double(frame.returned - tones_.back().time) >= singles_.silence * 1e9) {
+          if (singlesFired_ == singles_.shots) {
+            Mark(Phase::kLeave);
+          } else {
+            ++singlesFired_;
+            singleDue_ = true;
+          }
+        }
         break;
       case Phase::kLeave:
         break;
@@ -196,6 +220,10 @@ class Recorder : public platform::Host {
   std::string report_;
   int idleFrames_;
   double fireSeconds_;
+  Singles singles_;
+  int singlesFired_ = 0;
+  bool singleDue_ = false;      // a single shot is to be keyed at the next pump ...
+  bool singleWaiting_ = false;  // ... and has been, and its tone has not begun
   Phase phase_ = Phase::kStart;
   bool quitAsked_ = false;
   bool armed_ = false;
@@ -204,7 +232,7 @@ class Recorder : public platform::Host {
   std::vector<double> late_;  // milliseconds
   int64_t slept_ = 0, sleptBeforeDisplay_ = 0;
   std::vector<Frame> frames_;
-  std::vector<Tone> tones_;
+  std::vector<Tone> tones_;  // every speaker change, 0 for off
   std::vector<Mark_> marks_;
 };
 
@@ -310,6 +338,11 @@ void Recorder::Write(int code) const {
   std::fprintf(f, "  \"fire_from_ns\": %lld,\n  \"fire_to_ns\": %lld,\n",
                static_cast<long long>(marks_.size() > 1 ? marks_[1].time : 0),
                static_cast<long long>(marks_.size() > 2 ? marks_[2].time : 0));
+  std::fprintf(f, "  \"single_shots\": %d,\n  \"speaker_changes_ns\": [", singlesFired_);
+  for (size_t i = 0; i < tones_.size(); ++i)
+    std::fprintf(f, "%s[%lld, %u]", i ? ", " : "", static_cast<long long>(tones_[i].time),
+                 tones_[i].divisor);
+  std::fprintf(f, "],\n");
   std::fprintf(f, "  \"beam_presents_ns\": [");
   for (size_t i = 0; i < beamAt.size(); ++i)
     std::fprintf(f, "%s[%lld, %d]", i ? ", " : "", static_cast<long long>(beamAt[i].first), beamAt[i].second ? 1 : 0);
@@ -340,8 +373,11 @@ int main(int argc, char** argv) {
   std::string report = argc > 1 ? argv[1] : "play.json";
   int idleFrames = argc > 2 ? std::atoi(argv[2]) : 60;
   double fireSeconds = argc > 3 ? std::atof(argv[3]) : 30.0;
+  Singles singles;
+  if (argc > 4) singles.shots = std::max(0, std::atoi(argv[4]));
+  if (argc > 5) singles.silence = std::max(0.0, std::atof(argv[5]));
   static sdlhost::SdlHost window;
-  Recorder recorder(window, report, idleFrames, fireSeconds, started, launchToMain);
+  Recorder recorder(window, report, idleFrames, fireSeconds, singles, started, launchToMain);
   platform::PowerOn(&recorder);
   BlorpMain();
 }

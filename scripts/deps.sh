@@ -10,6 +10,9 @@ BLORP_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdoto
 BLORP_PACKAGING_PACKAGES="reuse dpkg-dev file lintian desktop-file-utils appstream mandoc"
 # To build the page and run its tests in a browser: emscripten, and Chromium run headless.
 BLORP_WEB_PACKAGES="emscripten chromium"
+# To run bench/run: Google Benchmark, the headless X server and xdotool, and for the sound
+# benchmark a sound server with its tools, DOSBox and the assembler for its anchor program.
+BLORP_BENCH_PACKAGES="libbenchmark-dev xvfb xdotool python3 pulseaudio pulseaudio-utils dosbox nasm"
 
 blorp_install_missing() {
   local missing="" pkg
