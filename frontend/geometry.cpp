@@ -43,4 +43,14 @@ Placement FitPicture(int width, int height) {
   return Centred(width, height, fitW, fitH);
 }
 
+TextureSize ChooseTexture(int width, int height) {
+  if (width <= 0 || height <= 0) return TextureSize{};
+  if (int64_t(width) * height <= kMaxTexturePixels) return TextureSize{width, height};
+  // Scaled down by the same factor on both axes to the cap, then down to whole multiples.
+  double factor = std::sqrt(double(kMaxTexturePixels) / (double(width) * height));
+  int sx = std::max(1, int(width * factor / kPictureWidth));
+  int sy = std::max(1, int(height * factor / kPictureHeight));
+  return TextureSize{sx * kPictureWidth, sy * kPictureHeight};
+}
+
 }  // namespace frontend

@@ -1,6 +1,9 @@
 // Where the 320 x 200 picture goes in a window: the 4:3 shape of the original screen (pixels
-// 1.2 times taller than wide), whole-number scales on both axes when the window allows, centred.
+// 1.2 times taller than wide), whole-number scales on both axes when the window allows, centred;
+// and the size of the texture it is scaled into, bounded whatever the window.
 #pragma once
+
+#include <cstdint>
 
 namespace frontend {
 
@@ -14,5 +17,19 @@ struct Placement {
 // real pixels): the largest whole-number scale pair (sx, sy) whose shape is within 5% of 4:3,
 // when it covers at least 75% of the largest exact 4:3 area; otherwise that exact 4:3 area.
 Placement FitPicture(int width, int height);
+
+// ---- The texture ----
+// Twice the picture on a 4K screen (2560 x 2000): some 41 MB at 4 bytes a pixel.
+constexpr int64_t kMaxTexturePixels = int64_t(2) * 2560 * 2000;
+
+struct TextureSize {
+  int width = 0, height = 0;  // pixels; 0 for an empty picture
+  bool operator==(const TextureSize&) const = default;
+};
+
+// The texture for a picture placed `width` x `height`: that size, copied 1:1, up to
+// kMaxTexturePixels; beyond it the largest whole multiples of 320 x 200 in the picture's
+// proportions within it, which the renderer stretches (each source pixel stays one block).
+TextureSize ChooseTexture(int width, int height);
 
 }  // namespace frontend

@@ -7,33 +7,47 @@
 namespace frontend {
 namespace {
 
-// Which lock changes a key: caps lock swaps shift on letters; num lock turns the keypad's
-// cursor keys into digits.
+// Which lock changes a key: caps lock swaps shift on letters; num lock swaps it on the
+// keypad, whose shifted half is the digits.
 enum class Lock : uint8_t { kNone, kCaps, kNum };
 
-// One key: what the BIOS gives for it alone and with each modifier. Keypad keys give `normal`
-// without num lock and `numLock` with it, whatever else is held.
+using Stroke = std::optional<Keystroke>;
+
+// One key: what the BIOS's function 00h gives for it alone and with each modifier, none where
+// it gives nothing (Alt+Escape, Ctrl+Up, F11: the enhanced BIOS keeps those for function 10h).
+// The grey keys come through 00h as the keypad's, character 0.
 struct Row {
   Key key = Key::kNone;
   Lock lock = Lock::kNone;
-  std::optional<Keystroke> normal;  // none: the key gives no keystroke at all
-  Keystroke shift, alt;
-  std::optional<Keystroke> ctrl;    // none: control changes nothing
-  Keystroke numLock;
+  Stroke normal, shift, ctrl, alt;
 };
 
+constexpr int kNo = -1;  // a column the BIOS gives nothing for
+
+// A keystroke written as the BIOS's word: scan code high, character low.
+constexpr Stroke W(int word) {
+  if (word < 0) return std::nullopt;
+  return Keystroke{uint8_t(word >> 8), uint8_t(word & 0xFF)};
+}
+constexpr Row Keys(Key key, int normal, int shift, int ctrl, int alt) {
+  return {key, Lock::kNone, W(normal), W(shift), W(ctrl), W(alt)};
+}
+// Letters: the control character with Ctrl, the bare scan code with Alt.
 constexpr Row Letter(Key key, uint8_t scan, uint8_t letter) {
-  return {key, Lock::kCaps, Keystroke{scan, letter}, {scan, uint8_t(letter - 'a' + 'A')},
-          {scan, 0}, Keystroke{scan, uint8_t(letter - 'a' + 1)}, {}};
+  int word = scan << 8;
+  return {key, Lock::kCaps, W(word | letter), W(word | (letter - 'a' + 'A')),
+          W(word | (letter - 'a' + 1)), W(word)};
 }
-constexpr Row Char(Key key, uint8_t scan, uint8_t plain, uint8_t shifted) {
-  return {key, Lock::kNone, Keystroke{scan, plain}, {scan, shifted}, {scan, 0}, {}, {}};
+// F1..F10: the scan codes 3Bh.., and a run of their own with each modifier.
+constexpr Row Function(Key key, int index) {
+  return Keys(key, (0x3B + index) << 8, (0x54 + index) << 8, (0x5E + index) << 8,
+              (0x68 + index) << 8);
 }
-constexpr Row Bare(Key key, uint8_t scan) { return Char(key, scan, 0, 0); }
-constexpr Row Pad(Key key, uint8_t scan, uint8_t digit) {
-  return {key, Lock::kNum, Keystroke{scan, 0}, {}, {}, {}, {scan, digit}};
+// Alt with a keypad digit starts a character code typed on the keypad: no keystroke yet.
+constexpr Row Pad(Key key, int cursor, int digit, int ctrl) {
+  return {key, Lock::kNum, W(cursor), W(digit), W(ctrl), std::nullopt};
 }
-constexpr Row Nothing(Key key) { return {key, Lock::kNone, std::nullopt, {}, {}, {}, {}}; }
+constexpr Row Nothing(Key key) { return Keys(key, kNo, kNo, kNo, kNo); }
 
 using K = Key;
 constexpr std::array<Row, size_t(Key::kCount)> kRows = {{
@@ -48,48 +62,56 @@ constexpr std::array<Row, size_t(Key::kCount)> kRows = {{
     Letter(K::kS, 0x1F, 's'), Letter(K::kT, 0x14, 't'), Letter(K::kU, 0x16, 'u'),
     Letter(K::kV, 0x2F, 'v'), Letter(K::kW, 0x11, 'w'), Letter(K::kX, 0x2D, 'x'),
     Letter(K::kY, 0x15, 'y'), Letter(K::kZ, 0x2C, 'z'),
-    Char(K::k1, 0x02, '1', '!'), Char(K::k2, 0x03, '2', '@'), Char(K::k3, 0x04, '3', '#'),
-    Char(K::k4, 0x05, '4', '$'), Char(K::k5, 0x06, '5', '%'), Char(K::k6, 0x07, '6', '^'),
-    Char(K::k7, 0x08, '7', '&'), Char(K::k8, 0x09, '8', '*'), Char(K::k9, 0x0A, '9', '('),
-    Char(K::k0, 0x0B, '0', ')'),
-    Bare(K::kF1, 0x3B), Bare(K::kF2, 0x3C), Bare(K::kF3, 0x3D), Bare(K::kF4, 0x3E),
-    Bare(K::kF5, 0x3F), Bare(K::kF6, 0x40), Bare(K::kF7, 0x41), Bare(K::kF8, 0x42),
-    Bare(K::kF9, 0x43), Bare(K::kF10, 0x44), Bare(K::kF11, 0x85),
+    // Digits: Alt gives 78h..83h along the row; Ctrl only where a control character is.
+    Keys(K::k1, 0x0231, 0x0221, kNo, 0x7800), Keys(K::k2, 0x0332, 0x0340, 0x0300, 0x7900),
+    Keys(K::k3, 0x0433, 0x0423, kNo, 0x7A00), Keys(K::k4, 0x0534, 0x0524, kNo, 0x7B00),
+    Keys(K::k5, 0x0635, 0x0625, kNo, 0x7C00), Keys(K::k6, 0x0736, 0x075E, 0x071E, 0x7D00),
+    Keys(K::k7, 0x0837, 0x0826, kNo, 0x7E00), Keys(K::k8, 0x0938, 0x092A, kNo, 0x7F00),
+    Keys(K::k9, 0x0A39, 0x0A28, kNo, 0x8000), Keys(K::k0, 0x0B30, 0x0B29, kNo, 0x8100),
+    Function(K::kF1, 0), Function(K::kF2, 1), Function(K::kF3, 2), Function(K::kF4, 3),
+    Function(K::kF5, 4), Function(K::kF6, 5), Function(K::kF7, 6), Function(K::kF8, 7),
+    Function(K::kF9, 8), Function(K::kF10, 9),
+    Nothing(K::kF11),  // 85h through function 10h only
     Nothing(K::kF12),  // the window's screenshot key: the machine never sees it
-    Char(K::kEscape, 0x01, 0x1B, 0x1B),
-    Char(K::kMinus, 0x0C, '-', '_'),
-    Char(K::kEquals, 0x0D, '=', '+'),
-    Char(K::kBackspace, 0x0E, 0x08, 0x08),
-    Char(K::kTab, 0x0F, 0x09, 0x00),
-    Char(K::kLeftBracket, 0x1A, '[', '{'),
-    Char(K::kRightBracket, 0x1B, ']', '}'),
-    Char(K::kEnter, 0x1C, 0x0D, 0x0D),
-    Char(K::kSemicolon, 0x27, ';', ':'),
-    Char(K::kApostrophe, 0x28, '\'', '"'),
-    Char(K::kGrave, 0x29, '`', '~'),
-    Char(K::kBackslash, 0x2B, '\\', '|'),
-    Char(K::kIsoBackslash, 0x2B, '\\', '|'),
-    Char(K::kComma, 0x33, ',', '<'),
-    Char(K::kPeriod, 0x34, '.', '>'),
-    Char(K::kSlash, 0x35, '/', '?'),
-    Char(K::kSpace, 0x39, ' ', ' '),
+    Keys(K::kEscape, 0x011B, 0x011B, 0x011B, kNo),
+    Keys(K::kMinus, 0x0C2D, 0x0C5F, 0x0C1F, 0x8200),
+    Keys(K::kEquals, 0x0D3D, 0x0D2B, kNo, 0x8300),
+    Keys(K::kBackspace, 0x0E08, 0x0E08, 0x0E7F, kNo),
+    Keys(K::kTab, 0x0F09, 0x0F00, kNo, kNo),
+    Keys(K::kLeftBracket, 0x1A5B, 0x1A7B, 0x1A1B, kNo),
+    Keys(K::kRightBracket, 0x1B5D, 0x1B7D, 0x1B1D, kNo),
+    Keys(K::kEnter, 0x1C0D, 0x1C0D, 0x1C0A, kNo),
+    Keys(K::kSemicolon, 0x273B, 0x273A, kNo, kNo),
+    Keys(K::kApostrophe, 0x2827, 0x2822, kNo, kNo),
+    Keys(K::kGrave, 0x2960, 0x297E, kNo, kNo),
+    Keys(K::kBackslash, 0x2B5C, 0x2B7C, 0x2B1C, kNo),
+    Keys(K::kIsoBackslash, 0x2B5C, 0x2B7C, 0x2B1C, kNo),
+    Keys(K::kComma, 0x332C, 0x333C, kNo, kNo),
+    Keys(K::kPeriod, 0x342E, 0x343E, kNo, kNo),
+    Keys(K::kSlash, 0x352F, 0x353F, kNo, kNo),
+    Keys(K::kSpace, 0x3920, 0x3920, 0x3920, 0x3920),
     Nothing(K::kLeftShift), Nothing(K::kRightShift), Nothing(K::kLeftCtrl),
     Nothing(K::kRightCtrl), Nothing(K::kLeftAlt), Nothing(K::kRightAlt),
     Nothing(K::kCapsLock), Nothing(K::kNumLock), Nothing(K::kScrollLock),
-    // The grey cluster: no character, the keypad's scan codes (the BIOS folds them together).
-    Bare(K::kInsert, 0x52), Bare(K::kDelete, 0x53), Bare(K::kHome, 0x47), Bare(K::kEnd, 0x4F),
-    Bare(K::kPageUp, 0x49), Bare(K::kPageDown, 0x51), Bare(K::kUp, 0x48), Bare(K::kDown, 0x50),
-    Bare(K::kLeft, 0x4B), Bare(K::kRight, 0x4D),
-    // The keypad: cursor keys, or digits with num lock.
-    Pad(K::kKeypad0, 0x52, '0'), Pad(K::kKeypad1, 0x4F, '1'), Pad(K::kKeypad2, 0x50, '2'),
-    Pad(K::kKeypad3, 0x51, '3'), Pad(K::kKeypad4, 0x4B, '4'), Pad(K::kKeypad5, 0x4C, '5'),
-    Pad(K::kKeypad6, 0x4D, '6'), Pad(K::kKeypad7, 0x47, '7'), Pad(K::kKeypad8, 0x48, '8'),
-    Pad(K::kKeypad9, 0x49, '9'), Pad(K::kKeypadPeriod, 0x53, '.'),
-    Char(K::kKeypadDivide, 0x35, '/', '/'),
-    Char(K::kKeypadMultiply, 0x37, '*', '*'),
-    Char(K::kKeypadMinus, 0x4A, '-', '-'),
-    Char(K::kKeypadPlus, 0x4E, '+', '+'),
-    Char(K::kKeypadEnter, 0x1C, 0x0D, 0x0D),
+    // The grey cluster: the keypad's cursor keys, whatever num lock says.
+    Keys(K::kInsert, 0x5200, 0x5200, kNo, kNo), Keys(K::kDelete, 0x5300, 0x5300, kNo, kNo),
+    Keys(K::kHome, 0x4700, 0x4700, 0x7700, kNo), Keys(K::kEnd, 0x4F00, 0x4F00, 0x7500, kNo),
+    Keys(K::kPageUp, 0x4900, 0x4900, 0x8400, kNo),
+    Keys(K::kPageDown, 0x5100, 0x5100, 0x7600, kNo),
+    Keys(K::kUp, 0x4800, 0x4800, kNo, kNo), Keys(K::kDown, 0x5000, 0x5000, kNo, kNo),
+    Keys(K::kLeft, 0x4B00, 0x4B00, 0x7300, kNo), Keys(K::kRight, 0x4D00, 0x4D00, 0x7400, kNo),
+    // The keypad: cursor keys, or digits with num lock or shift (not both).
+    Pad(K::kKeypad0, 0x5200, 0x5230, kNo), Pad(K::kKeypad1, 0x4F00, 0x4F31, 0x7500),
+    Pad(K::kKeypad2, 0x5000, 0x5032, kNo), Pad(K::kKeypad3, 0x5100, 0x5133, 0x7600),
+    Pad(K::kKeypad4, 0x4B00, 0x4B34, 0x7300), Pad(K::kKeypad5, kNo, 0x4C35, kNo),
+    Pad(K::kKeypad6, 0x4D00, 0x4D36, 0x7400), Pad(K::kKeypad7, 0x4700, 0x4737, 0x7700),
+    Pad(K::kKeypad8, 0x4800, 0x4838, kNo), Pad(K::kKeypad9, 0x4900, 0x4939, 0x8400),
+    Pad(K::kKeypadPeriod, 0x5300, 0x532E, kNo),
+    Keys(K::kKeypadDivide, 0x352F, 0x352F, kNo, kNo),
+    Keys(K::kKeypadMultiply, 0x372A, 0x372A, kNo, kNo),
+    Keys(K::kKeypadMinus, 0x4A2D, 0x4A2D, kNo, kNo),
+    Keys(K::kKeypadPlus, 0x4E2B, 0x4E2B, kNo, kNo),
+    Keys(K::kKeypadEnter, 0x1C0D, 0x1C0D, 0x1C0A, kNo),
 }};
 
 constexpr bool InKeyOrder() {
@@ -104,16 +126,16 @@ static_assert(InKeyOrder(), "one row a key, in the order of Key");
 std::optional<Keystroke> MapKey(Key key, Mods mods, uint8_t letter) {
   if (size_t(key) >= kRows.size()) return std::nullopt;
   Row row = kRows[size_t(key)];
-  if (!row.normal) return std::nullopt;
-  if (row.lock == Lock::kNum) return (mods & kNumLock) ? row.numLock : *row.normal;
   // A letter is the one the desktop's layout puts on that key (AZERTY's A sits on PC Q).
   if (row.lock == Lock::kCaps && letter >= 'a' && letter <= 'z')
     row = Letter(key, row.normal->scanCode, letter);
+  // The BIOS looks at Alt first, then Ctrl, and only then at shift and the locks.
   if (mods & kAlt) return row.alt;
-  if ((mods & kCtrl) && row.ctrl) return *row.ctrl;
+  if (mods & kCtrl) return row.ctrl;
   bool shift = (mods & kShift) != 0;
   if (row.lock == Lock::kCaps && (mods & kCapsLock)) shift = !shift;
-  return shift ? row.shift : *row.normal;
+  if (row.lock == Lock::kNum && (mods & kNumLock)) shift = !shift;
+  return shift ? row.shift : row.normal;
 }
 
 bool IsScreenshotKey(Key key) { return key == Key::kF12; }

@@ -1,5 +1,7 @@
-// PC keys as BIOS keystrokes: the scan code of the key's place on a PC keyboard and the
-// character code the BIOS gives for it (0 for keys without one: arrows, Home, function keys).
+// PC keys as BIOS keystrokes, as interrupt 16h function 00h gives them: the scan code of the
+// key's place on a PC keyboard and the character code (0 for keys without one: arrows, Home,
+// function keys). Combinations that function gives nothing for (Ctrl+Up, Alt+arrows, F11)
+// give no keystroke.
 // Letters follow the desktop's layout when the host knows it; other characters follow the
 // US layout of the PC. Hosts name keys by where they sit, whatever their own key codes are.
 #pragma once
@@ -45,9 +47,9 @@ struct Keystroke {
 };
 
 // ---- Mapping ----
-// The keystroke a key press gives, or none (modifier and lock keys alone, kNone). `letter`
-// is the letter 'a'..'z' the desktop's layout puts on a letter key (AZERTY's 'a' on the PC's
-// Q), or 0 to take the PC's own.
+// The keystroke a key press gives, or none (modifier and lock keys alone, kNone, and
+// combinations without a code). `letter` is the letter 'a'..'z' the desktop's layout puts on
+// a letter key (AZERTY's 'a' on the PC's Q), or 0 to take the PC's own.
 std::optional<Keystroke> MapKey(Key key, Mods mods, uint8_t letter = 0);
 
 // ---- Keys the window keeps for itself ----

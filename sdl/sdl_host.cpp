@@ -28,6 +28,7 @@ struct SdlHost::State {
   Shared shared;
   WindowThread window{shared};
   std::thread thread;
+  bool parked = false;  // the window thread never ended: the display was lost under it
 
   // ---- The machine's thread's own ----
   bool wakeOwed = false;  // a frame was handed over and the window thread not yet woken
@@ -48,24 +49,38 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
   state_->shared.changed.wait(lock, [&] { return state_->shared.started; });
 }
 
-SdlHost::~SdlHost() { Stop(); }
+SdlHost::~SdlHost() {
+  Stop();
+  // A parked window thread still stands on the state: it is never taken down under it.
+  if (state_->parked) static_cast<void>(state_.release());
+}
 
 void SdlHost::Stop() {
-  if (!state_->thread.joinable()) return;
-  // Xlib ends the process from the window thread when the display goes away; the window
-  // thread cannot wait for itself then.
-  if (state_->thread.get_id() == std::this_thread::get_id()) {
-    state_->thread.detach();
+  State& state = *state_;
+  Shared& s = state.shared;
+  if (!state.thread.joinable()) return;
+  DrainSound(s);
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (!s.displayLost) {
+    s.command = Command::kStop;
+    s.commandDone = false;
+    lock.unlock();
+    s.Wake();
+    lock.lock();
+    // SDL's own shutdown may be where the connection turns out lost.
+    s.changed.wait(lock, [&] { return s.commandDone || s.displayLost; });
+  }
+  bool lost = s.displayLost;
+  lock.unlock();
+  if (!lost) {
+    state.thread.join();
     return;
   }
-  DrainSound(state_->shared);
-  {
-    std::lock_guard<std::mutex> lock(state_->shared.mutex);
-    state_->shared.command = Command::kStop;
-    state_->shared.commandDone = false;
-  }
-  state_->shared.Wake();
-  state_->thread.join();
+  // The window thread stays in Xlib's handler, and nothing may call X after it; SDL is not
+  // shut down. Only the sound device has to stop, as its callback uses the shared state.
+  CloseSound(s);
+  state.thread.detach();
+  state.parked = true;
 }
 
 void SdlHost::NoteStopSignal() { sdlhost::NoteStopSignal(); }
@@ -80,7 +95,7 @@ bool SdlHost::DisplayAvailable() {
 bool SdlHost::SetDisplay(bool open) {
   Shared& s = state_->shared;
   std::unique_lock<std::mutex> lock(s.mutex);
-  if (!s.videoUp || !state_->thread.joinable()) return !open;
+  if (!s.videoUp || s.displayLost || !state_->thread.joinable()) return !open;
   if (open == s.windowOpen) return true;
   s.command = open ? Command::kOpen : Command::kClose;
   s.commandDone = false;
@@ -154,7 +169,12 @@ void SdlHost::Pump() {
 void SdlHost::Speaker(uint32_t divisor) {
   // The window thread resumes a resting device at once; the tone is heard after the same
   // delay as any other, as the callback then comes within one buffer.
-  if (ChangeSpeaker(state_->shared, state_->shared.Now(), divisor)) state_->shared.Wake();
+  Shared& s = state_->shared;
+  if (!ChangeSpeaker(s, s.Now(), divisor)) return;
+  // With the window thread parked for good (the display lost) this one wakes the device: the
+  // leaving tone is still heard.
+  if (s.displayLost) RestSound(s);
+  else s.Wake();
 }
 
 uint32_t SdlHost::TimeOfDay() { return frontend::LocalTimeOfDayTicks(); }
@@ -172,6 +192,9 @@ void SdlHost::WriteOutput(const char* bytes, size_t count) {
 void SdlHost::Exit(int code) {
   Stop();
   std::fflush(nullptr);
+  // After a lost display nothing more runs: a library's teardown could call X, and Xlib's
+  // handler would then stop this thread too.
+  if (state_->parked) std::_Exit(code);
   std::exit(code);
 }
 

@@ -12,6 +12,20 @@ void Shared::RequestQuit() {
   NoteInput();
 }
 
+void Shared::LoseDisplay() {
+  std::lock_guard<std::mutex> lock(mutex);
+  displayLost = true;
+  // What the machine may be waiting for will never come: the start, the stick, a command's
+  // answer (a window that could not open), the window taking a frame.
+  started = stickKnown = true;
+  commandDone = true;
+  commandResult = false;
+  windowOpen = false;
+  frame.Drop();
+  quitRequested = true;
+  NoteInput();
+}
+
 void Shared::Wake() {
   if (sticksPresent) {
     std::lock_guard<std::mutex> lock(pollMutex);
@@ -22,7 +36,7 @@ void Shared::Wake() {
   // SDL wakes its event wait through the window: once that is gone the thread's own timeout
   // has to do.
   uint32_t type = wakeEvent;
-  if (type == 0 || XWindowGone() || wakePosted.exchange(true)) return;
+  if (type == 0 || displayLost || XWindowGone() || wakePosted.exchange(true)) return;
   SDL_Event event{};
   event.type = type;
   if (SDL_PushEvent(&event) != 1) wakePosted = false;

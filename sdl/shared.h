@@ -54,11 +54,16 @@ struct Shared {
   std::vector<frontend::Keystroke> keys;
   bool quitRequested = false;  // window thread (and Pump, for a stop signal)
   bool quitDelivered = false;  // Pump
+  // The X connection is gone and the window thread parked for good in Xlib's handler: the
+  // machine's thread carries on without it. Written under `mutex`, read anywhere.
+  std::atomic<bool> displayLost{false};
   StickReading stick;
   bool stickChanged = true;    // the first Pump() tells the machine about joystick 1
   uint64_t inputCount = 0;     // grows with every input; SleepUntil wakes on a change
   void NoteInput() { ++inputCount; changed.notify_all(); }  // `mutex` held
   void RequestQuit();          // takes `mutex`: quit once, as input
+  // Takes `mutex`: the display is lost; quit, and end every wait on the window thread.
+  void LoseDisplay();
 
   // ---- Waking the window thread out of its wait: any thread but the window's calls Wake() ----
   std::atomic<uint32_t> wakeEvent{0};     // SDL's event number for it, set once; 0 for none

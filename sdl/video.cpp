@@ -47,10 +47,13 @@ bool Video::Open() {
   return true;
 }
 
-// The texture is the picture's size on the output: the scaler fills it and the renderer copies
-// it 1:1. When the renderer cannot make one that large it is the picture's own size, and the
-// renderer scales it (nearest neighbour, by the hint).
-bool Video::FitTexture(int width, int height) {
+// The texture is the picture's size on the output, up to a cap: the scaler fills it and the
+// renderer copies it 1:1, or stretches it onto a picture larger than the cap. When the
+// renderer cannot make one that large it is the picture's own size, and the renderer scales
+// it (nearest neighbour, by the hint).
+bool Video::FitTexture(int pictureWidth, int pictureHeight) {
+  frontend::TextureSize size = frontend::ChooseTexture(pictureWidth, pictureHeight);
+  int width = size.width, height = size.height;
   if (width <= 0 || height <= 0) return texture_ != nullptr;  // an empty output: nothing to fit
   if (texture_ && width == textureAskedWidth_ && height == textureAskedHeight_) return true;
   if (texture_) SDL_DestroyTexture(texture_);

@@ -36,7 +36,7 @@ class Video {
   void Screenshot();        // the frame shown, as the next free blorpNNNN.png here
 
  private:
-  bool FitTexture(int width, int height);
+  bool FitTexture(int pictureWidth, int pictureHeight);  // the picture's size on the output
   bool Hidden() const;
   void Draw();
 

@@ -28,7 +28,7 @@ void WindowThread::StartUp() {
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_Init(SDL_INIT_EVENTS);
-  InstallXErrorHandler();
+  InstallXErrorHandler(shared_);
   bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   bool real = false;
   if (video) {

@@ -1,10 +1,14 @@
-// X errors about the host's own window, lost to another client.
+// X errors about the host's own window, lost to another client, and the connection lost.
 #include "sdl/x11_window.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace sdlhost {
 namespace {
@@ -13,6 +17,9 @@ namespace {
 std::atomic<bool> g_windowGone{false};
 std::atomic<unsigned long> g_xWindow{0};
 XErrorHandler g_previousXHandler = nullptr;
+// Set once, before SDL's video starts, on the window thread.
+Shared* g_shared = nullptr;
+std::thread::id g_windowThread;
 
 int OnXError(Display* display, XErrorEvent* error) {
   if (g_windowGone) return 0;  // every later call on the lost window fails the same way
@@ -24,9 +31,27 @@ int OnXError(Display* display, XErrorEvent* error) {
   return g_previousXHandler ? g_previousXHandler(display, error) : 0;
 }
 
+// Xlib's default ends the process from this thread, running the host's teardown while the
+// machine's thread still uses it. Returning is no better: Xlib then exits all the same.
+int OnXIOError(Display*) {
+  if (std::this_thread::get_id() != g_windowThread) {
+    // Another thread (the machine's, waking the window thread through SDL): the game cannot
+    // take its leave from here, so it ends now.
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  g_shared->LoseDisplay();
+  for (;;) pause();
+}
+
 }  // namespace
 
-void InstallXErrorHandler() { g_previousXHandler = XSetErrorHandler(OnXError); }
+void InstallXErrorHandler(Shared& shared) {
+  g_shared = &shared;
+  g_windowThread = std::this_thread::get_id();
+  g_previousXHandler = XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXIOError);
+}
 
 void WatchXWindow(SDL_Window* window) {
   SDL_SysWMinfo info;

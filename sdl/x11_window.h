@@ -1,15 +1,22 @@
 // The window under X11: a window destroyed by another client (xdotool windowclose) is a close,
-// not a fault. Xlib's default handler would end the program at the next call on it.
+// not a fault; so is the connection itself lost (xdotool windowkill, the server gone). Xlib's
+// default handlers would end the program at the next call on the window, or at once from the
+// window thread when the connection goes, under the machine's feet.
 #pragma once
 
 #include <SDL.h>
 
+#include "sdl/shared.h"
+
 namespace sdlhost {
 
 // ---- Watching (the window thread) ----
-// Before SDL's video starts: SDL keeps the handler it found and puts it back to close its
-// display connections, where an error about the lost window may still be waiting.
-void InstallXErrorHandler();
+// Before SDL's video starts: SDL keeps the error handler it found and puts it back to close
+// its display connections, where an error about the lost window may still be waiting. A lost
+// connection marks `shared` (Shared::LoseDisplay) and parks the thread Xlib found it on for
+// good, as Xlib must not get control back; found on another thread than this one, it ends the
+// program at once with exit code 1.
+void InstallXErrorHandler(Shared& shared);
 void WatchXWindow(SDL_Window* window);  // after the renderer: a GL renderer may remake it
 void ForgetXWindow();                   // the window was closed by the host itself
 // Just before SDL_DestroyWindow on a window that may be lost: SDL hides a window it believes

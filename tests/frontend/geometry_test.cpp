@@ -4,8 +4,11 @@
 
 namespace {
 
+using frontend::ChooseTexture;
 using frontend::FitPicture;
+using frontend::kMaxTexturePixels;
 using frontend::Placement;
+using frontend::TextureSize;
 
 struct Case {
   int width, height;
@@ -52,6 +55,48 @@ TEST(Geometry, AlwaysInsideAndNearFourToThree) {
       // It never gives up more than a quarter of the largest 4:3 area.
       double best = std::min(double(w), h * 4.0 / 3.0);
       ASSERT_GE(double(p.width) * p.height, 0.74 * best * best * 0.75) << w << "x" << h;
+    }
+  }
+}
+
+struct TextureCase {
+  const char* what;
+  int width, height;  // the picture on the output
+  TextureSize expected;
+};
+
+TEST(Geometry, TextureFollowsThePictureUpToTheCap) {
+  const TextureCase cases[] = {
+      {"the starting window: 1:1", 960, 720, {960, 720}},
+      {"a 4K screen's picture: 1:1", 2560, 2000, {2560, 2000}},
+      {"exactly the cap: 1:1", 5120, 2000, {5120, 2000}},
+      {"8K: whole multiples within the cap", 5120, 4000, {3520, 2800}},
+      {"a 20000 x 20000 window's picture", 20000, 15000, {3520, 2600}},
+      {"the largest X window's picture", 32767, 24575, {3520, 2600}},
+      {"an empty picture", 0, 720, {0, 0}},
+  };
+  for (const TextureCase& c : cases) {
+    TextureSize t = ChooseTexture(c.width, c.height);
+    EXPECT_EQ(t.width, c.expected.width) << c.what;
+    EXPECT_EQ(t.height, c.expected.height) << c.what;
+  }
+}
+
+TEST(Geometry, TextureStaysWithinTheCapAndThePicture) {
+  for (int w = 320; w <= 40000; w = w * 9 / 8 + 1) {
+    for (int h : {w * 3 / 4, w * 3 / 4 + 1, w * 3 / 5, w}) {
+      TextureSize t = ChooseTexture(w, h);
+      ASSERT_LE(int64_t(t.width) * t.height, kMaxTexturePixels) << w << "x" << h;
+      ASSERT_LE(t.width, w) << w << "x" << h;
+      ASSERT_LE(t.height, h) << w << "x" << h;
+      if (int64_t(w) * h <= kMaxTexturePixels) {
+        ASSERT_EQ(t, (TextureSize{w, h})) << w << "x" << h;
+      } else {
+        // Beyond the cap: whole multiples of the source, keeping most of the cap's pixels.
+        ASSERT_EQ(t.width % 320, 0) << w << "x" << h;
+        ASSERT_EQ(t.height % 200, 0) << w << "x" << h;
+        ASSERT_GE(int64_t(t.width) * t.height, kMaxTexturePixels / 2) << w << "x" << h;
+      }
     }
   }
 }
