@@ -249,7 +249,8 @@ class RealWindow : public ::testing::Test {
 
   // The program with `args`, its settings, data and pictures folders the test's own.
   void StartGame(const std::vector<std::string>& extraEnv = {"SDL_AUDIODRIVER=dummy"},
-                 const std::vector<std::string>& args = {}, const std::string& program = BLORP_PROGRAM) {
+                 const std::vector<std::string>& args = {},
+                 const std::string& program = BLORP_PROGRAM) {
     std::vector<std::string> env = {"DISPLAY=" + display_};
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_PICTURES_DIR"})
       env.push_back(std::string(name) + "=" + (dir_.path() / "home").string());
@@ -502,7 +503,8 @@ TEST_F(RealWindow, NoDataFileAnywhereNamesEachPlaceLookedAt) {
 
 TEST_F(RealWindow, AScreenshotThatCannotBeSavedSaysWhyAndTheGameGoesOn) {
   std::ofstream(dir_.path() / "file") << "x";
-  StartGame({"SDL_AUDIODRIVER=dummy"}, {"--screenshots", (dir_.path() / "file" / "shots").string()});
+  std::string blocked = (dir_.path() / "file" / "shots").string();
+  StartGame({"SDL_AUDIODRIVER=dummy"}, {"--screenshots", blocked});
   ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
   Key("F12", 1000ms);
   EXPECT_TRUE(game_.Running());

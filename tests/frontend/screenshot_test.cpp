@@ -53,12 +53,15 @@ TEST(Screenshot, TakesTheFirstFreeNumberAndOverwritesNothing) {
   std::array<uint8_t, 768> dac{};
   fixtures::TempDir dir;
   std::string folder = dir.path().string();
-  EXPECT_EQ(frontend::SaveScreenshot(folder, pixels.data(), dac.data()).path, folder + "/blorp0001.png");
+  auto save = [&](const std::string& into) {
+    return frontend::SaveScreenshot(into, pixels.data(), dac.data()).path;
+  };
+  EXPECT_EQ(save(folder), folder + "/blorp0001.png");
   dir.Write("blorp0002.png", {'k', 'e', 'e', 'p'});
-  EXPECT_EQ(frontend::SaveScreenshot(folder, pixels.data(), dac.data()).path, folder + "/blorp0003.png");
+  EXPECT_EQ(save(folder), folder + "/blorp0003.png");
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "blorp0002.png"), 4u);
   std::filesystem::remove(dir.path() / "blorp0001.png");
-  EXPECT_EQ(frontend::SaveScreenshot(folder, pixels.data(), dac.data()).path, folder + "/blorp0001.png");
+  EXPECT_EQ(save(folder), folder + "/blorp0001.png");
   Image image = ReadPng(folder + "/blorp0003.png");
   ASSERT_TRUE(image.ok);
   EXPECT_EQ(image.indices, pixels);
@@ -77,7 +80,8 @@ TEST(Screenshot, AFolderThatCannotBeMadeSaysWhyAndAMissingOneIsMade) {
   EXPECT_NE(saved.error.find("Not a directory"), std::string::npos) << saved.error;
   EXPECT_FALSE(frontend::WriteIndexedPng(blocked + "/x.png", pixels.data(), dac.data()));
   std::string made = (dir.path() / "new" / "shots").string();
-  EXPECT_EQ(frontend::SaveScreenshot(made, pixels.data(), dac.data()).path, made + "/blorp0001.png");
+  EXPECT_EQ(frontend::SaveScreenshot(made, pixels.data(), dac.data()).path,
+            made + "/blorp0001.png");
 }
 
 }  // namespace

@@ -53,9 +53,10 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
   std::string asan = "ASAN_OPTIONS=";
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
-    if (v.rfind("SDL_", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-        v.rfind("XDG_CONFIG_HOME=", 0) == 0)
-      continue;
+    bool dropped = false;
+    for (const char* name : {"SDL_", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_CONFIG_HOME="})
+      dropped = dropped || v.rfind(name, 0) == 0;
+    if (dropped) continue;
     if (v.rfind(asan, 0) == 0) {
       asan = v + ":";
       continue;

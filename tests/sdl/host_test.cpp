@@ -168,7 +168,8 @@ std::vector<float> ReadFloats(const char* path) {
   if (FILE* f = std::fopen(path, "rb")) {
     float buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, sizeof(float), 4096, f)) > 0) s.insert(s.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, sizeof(float), 4096, f)) > 0)
+      s.insert(s.end(), buffer, buffer + n);
     std::fclose(f);
   }
   return s;
@@ -275,13 +276,7 @@ TEST(Host, SoundRestsBetweenTonesAndWakesForEachWithoutAClick) {
   std::sort(wakeMs.begin(), wakeMs.end());
   EXPECT_LE(wakeMs[kTones / 2], 10.0) << "median wake-up of the device after a tone starts, ms";
 
-  std::vector<float> s;
-  if (FILE* f = std::fopen(path, "rb")) {
-    float buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, sizeof(float), 4096, f)) > 0) s.insert(s.end(), buffer, buffer + n);
-    std::fclose(f);
-  }
+  std::vector<float> s = ReadFloats(path);
   std::remove(path);
   // Each tone is one run of sound between exact silences, ramped in and out: no step at
   // either end, where a pause or a resume would cut it.
