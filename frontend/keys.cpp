@@ -121,6 +121,34 @@ constexpr bool InKeyOrder() {
 }
 static_assert(InKeyOrder(), "one row a key, in the order of Key");
 
+// The names a settings file gives keys, in Key's order.
+constexpr std::array<std::string_view, size_t(Key::kCount)> kNames = {{
+    "",
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
+    "1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+    "Escape", "Minus", "Equals", "Backspace", "Tab", "LeftBracket", "RightBracket", "Enter",
+    "Semicolon", "Apostrophe", "Grave", "Backslash", "IsoBackslash", "Comma", "Period", "Slash",
+    "Space",
+    "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt",
+    "CapsLock", "NumLock", "ScrollLock",
+    "Insert", "Delete", "Home", "End", "PageUp", "PageDown", "Up", "Down", "Left", "Right",
+    "KP0", "KP1", "KP2", "KP3", "KP4", "KP5", "KP6", "KP7", "KP8", "KP9",
+    "KPPeriod", "KPDivide", "KPMultiply", "KPMinus", "KPPlus", "KPEnter",
+}};
+static_assert(!kNames.back().empty(), "one name a key");
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'a' && a[i] <= 'z' ? char(a[i] - 'a' + 'A') : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? char(b[i] - 'a' + 'A') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Keystroke> MapKey(Key key, Mods mods, uint8_t letter) {
@@ -138,7 +166,22 @@ std::optional<Keystroke> MapKey(Key key, Mods mods, uint8_t letter) {
   return shift ? row.shift : row.normal;
 }
 
+std::string_view KeyName(Key key) {
+  return size_t(key) < kNames.size() ? kNames[size_t(key)] : std::string_view();
+}
+
+std::optional<Key> KeyFromName(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  for (size_t i = 1; i < kNames.size(); ++i)
+    if (SameLetters(kNames[i], name)) return Key(i);
+  return std::nullopt;
+}
+
 bool IsScreenshotKey(Key key) { return key == Key::kF12; }
+
+// The game reads no function key, and no browser keeps F8 for itself; during calibration any
+// key would advance a screen, so the window swallows it.
+bool IsMuteKey(Key key) { return key == Key::kF8; }
 
 bool IsFullscreenToggle(Key key, Mods mods) {
   return (key == Key::kEnter || key == Key::kKeypadEnter) && (mods & kAlt) != 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace frontend {
 
@@ -52,8 +53,14 @@ struct Keystroke {
 // a letter key (AZERTY's 'a' on the PC's Q), or 0 to take the PC's own.
 std::optional<Keystroke> MapKey(Key key, Mods mods, uint8_t letter = 0);
 
+// ---- Names, as settings files write them ----
+// "A", "7", "F1", "Escape", "Left", "KP0", "Space", ...; empty for kNone and kCount.
+std::string_view KeyName(Key key);
+std::optional<Key> KeyFromName(std::string_view name);  // any case; none for an unknown name
+
 // ---- Keys the window keeps for itself ----
 bool IsScreenshotKey(Key key);                 // F12
+bool IsMuteKey(Key key);                       // F8: sound off and on again
 bool IsFullscreenToggle(Key key, Mods mods);   // Alt+Enter (either Enter)
 
 }  // namespace frontend

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/files.h"
+
 namespace frontend {
 
 // ---- Colours ----
@@ -17,8 +19,9 @@ std::array<uint8_t, 768> Palette8(const uint8_t* dac);
 // Writes `pixels` (320 x 200 colour indices) with the colour table `dac` to `path`; false
 // when the file cannot be written.
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8_t* dac);
-// Saves into `folder` as blorp0001.png, blorp0002.png, ...: the first free number, taken
-// without overwriting anything. Returns the path written, empty on failure (or 9999 taken).
-std::string SaveScreenshot(const std::string& folder, const uint8_t* pixels, const uint8_t* dac);
+// Saves into `folder` (made when missing; empty is the current one) as blorp0001.png, ...:
+// the first free number, taken without overwriting anything (SaveScreenshotFile). The path
+// written, or why nothing was.
+Saved SaveScreenshot(const std::string& folder, const uint8_t* pixels, const uint8_t* dac);
 
 }  // namespace frontend

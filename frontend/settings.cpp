@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "frontend/keys.h"
+
 namespace frontend {
 namespace {
 
@@ -64,7 +66,6 @@ constexpr OriginalKey kOriginalKeys[] = {
     {"KP6", GameInput::kRight}, {"Down", GameInput::kCentre}, {"KP2", GameInput::kCentre},
     {"Up", GameInput::kFire},   {"KP8", GameInput::kFire},    {"Escape", GameInput::kLeave},
 };
-constexpr std::string_view kScreenshotKey = "F12";
 
 std::optional<GameInput> OriginalInput(std::string_view canonical) {
   for (const OriginalKey& key : kOriginalKeys)
@@ -81,7 +82,9 @@ std::string ParseBinding(std::string_view value, GameInput input, Settings& s) {
     if (item.empty()) continue;
     std::optional<std::string_view> name = CanonicalKeyName(item);
     if (!name) return "'" + std::string(item) + "' is not a key name";
-    if (*name == kScreenshotKey) return "F12 is kept for screenshots";
+    Key key = *KeyFromName(*name);
+    if (IsScreenshotKey(key)) return std::string(*name) + " is kept for screenshots";
+    if (IsMuteKey(key)) return std::string(*name) + " is kept for the sound's mute";
     std::optional<GameInput> original = OriginalInput(*name);
     if (original && *original != input)
       return std::string(*name) + " is the game's own key for " + kInputNames[int(*original)];
@@ -305,32 +308,16 @@ Settings Remember(const Settings& file, const Settings& start, const Settings& e
 const std::vector<std::string_view>& KeyNames() {
   static const std::vector<std::string_view> names = [] {
     std::vector<std::string_view> out;
-    static const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (size_t i = 0; i < letters.size(); ++i)
-      out.push_back(std::string_view(letters).substr(i, 1));
-    static const char* const kOthers[] = {
-        "F1",        "F2",         "F3",         "F4",          "F5",           "F6",
-        "F7",        "F8",         "F9",         "F10",         "F11",          "F12",
-        "Left",      "Right",      "Up",         "Down",        "Home",         "End",
-        "PageUp",    "PageDown",   "Insert",     "Delete",      "KP0",          "KP1",
-        "KP2",       "KP3",        "KP4",        "KP5",         "KP6",          "KP7",
-        "KP8",       "KP9",        "KPPeriod",   "KPPlus",      "KPMinus",      "KPMultiply",
-        "KPDivide",  "KPEnter",    "Space",      "Enter",       "Tab",          "Backspace",
-        "Escape",    "Minus",      "Equals",     "LeftBracket", "RightBracket", "Backslash",
-        "Semicolon", "Apostrophe", "Grave",      "Comma",       "Period",       "Slash",
-        "LeftShift", "RightShift", "LeftCtrl",   "RightCtrl",   "LeftAlt",      "RightAlt",
-        "CapsLock",  "NumLock",    "ScrollLock", "PrintScreen", "Pause"};
-    for (const char* name : kOthers) out.emplace_back(name);
+    for (int k = int(Key::kNone) + 1; k < int(Key::kCount); ++k) out.push_back(KeyName(Key(k)));
     return out;
   }();
   return names;
 }
 
 std::optional<std::string_view> CanonicalKeyName(std::string_view name) {
-  std::string wanted = Lower(name);
-  for (std::string_view known : KeyNames())
-    if (Lower(known) == wanted) return known;
-  return std::nullopt;
+  std::optional<Key> key = KeyFromName(name);
+  if (!key) return std::nullopt;
+  return KeyName(*key);
 }
 
 std::optional<GameInput> InputForKey(const Settings& settings, std::string_view keyName) {

@@ -22,6 +22,11 @@ void SpeakerSynth::Change(platform::Cycles at, uint32_t divisor) {
   pending_.push_back(Pending{at, divisor});
 }
 
+void SpeakerSynth::SetGain(double gain) {
+  gainTarget_ = std::clamp(gain, 0.0, 1.0);
+  if (envelope_ == 0) gain_ = gainTarget_;  // nothing sounding: nothing to glide
+}
+
 void SpeakerSynth::Render(float* out, size_t count, double firstCycle) {
   for (size_t i = 0; i < count; ++i) {
     // Sample i covers the cycles up to the start of the next sample.
@@ -41,6 +46,8 @@ void SpeakerSynth::Render(float* out, size_t count, double firstCycle) {
 }
 
 float SpeakerSynth::Next() {
+  if (gain_ < gainTarget_) gain_ = std::min(gainTarget_, gain_ + rampStep_);
+  else if (gain_ > gainTarget_) gain_ = std::max(gainTarget_, gain_ - rampStep_);
   double target = divisor_ != 0 ? 1.0 : 0.0;
   if (envelope_ < target) envelope_ = std::min(target, envelope_ + rampStep_);
   else if (envelope_ > target) envelope_ = std::max(target, envelope_ - rampStep_);
@@ -62,7 +69,7 @@ float SpeakerSynth::Next() {
   }
   phase_ += hertz_ / sampleRate_;
   phase_ -= std::floor(phase_);
-  return float(kVolume * envelope_ * (4 / kPi) * sum);
+  return float(kVolume * gain_ * envelope_ * (4 / kPi) * sum);
 }
 
 }  // namespace frontend

@@ -24,6 +24,11 @@ class SpeakerSynth {
   // Times must not go backwards.
   void Change(platform::Cycles at, uint32_t divisor);
   size_t PendingChanges() const { return pending_.size(); }
+  // The loudness from now on, 0 (silent: the mute) to 1 (kVolume, the full level); it glides
+  // there over one ramp while a tone sounds, so a change mid-tone does not click. Timing and
+  // Quiet() ignore it.
+  void SetGain(double gain);
+  double Gain() const { return gainTarget_; }
   // Nothing left to sound: no change waiting and the last tone faded out.
   bool Quiet() const { return pending_.empty() && envelope_ == 0; }
 
@@ -52,6 +57,8 @@ class SpeakerSynth {
   double hertz_ = 0;         // the tone sounding or fading out
   double phase_ = 0;         // 0..1 of the tone's period
   double envelope_ = 0;      // 0..1
+  double gain_ = 1;          // 0..1, gliding to gainTarget_
+  double gainTarget_ = 1;
 };
 
 }  // namespace frontend

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "platform/internal.h"
@@ -32,6 +33,27 @@ int64_t readBudget = -1;  // bytes that may still be read; -1 without a fault
 int seekFailures = 0;
 
 uint32_t freeMemory = kDefaultFreeMemory;  // bytes, a multiple of 16
+
+// DOS names the host placed elsewhere, upper case, and where they are.
+struct MappedFile {
+  std::string dosName, hostPath;
+};
+constexpr size_t kMaxMappedFiles = 4;
+std::array<MappedFile, kMaxMappedFiles> mappedFiles;
+
+std::string UpperCase(const char* name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
+
+const char* HostName(const char* dosName) {
+  std::string upper = UpperCase(dosName);
+  for (const MappedFile& m : mappedFiles)
+    if (!m.dosName.empty() && m.dosName == upper) return m.hostPath.c_str();
+  return dosName;
+}
 
 // Each live block and what it was charged. Blocks still out when the process ends go with
 // the machine's memory, as they would at a DOS exit.
@@ -68,7 +90,7 @@ uint16_t DosOpen(const char* name) {
   while (slot < files.size() && files[slot].fd >= 0) ++slot;
   if (slot == files.size()) return 0;
   // Non-blocking, so a named pipe cannot hold the open; only regular files are kept.
-  int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = open(HostName(name), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -179,6 +201,19 @@ int OutstandingBlocks() { return int(blocks.size()); }
 void FailReadsAfter(int64_t bytes) { readBudget = bytes < 0 ? -1 : bytes; }
 void FailSeeks(int count) { seekFailures = count < 0 ? 0 : count; }
 
+bool MapDosFile(const char* dosName, const char* hostPath) {
+  if (dosName == nullptr || *dosName == '\0' || hostPath == nullptr || *hostPath == '\0')
+    return false;
+  std::string upper = UpperCase(dosName);
+  for (MappedFile& m : mappedFiles) {
+    if (m.dosName.empty() || m.dosName == upper) {
+      m = MappedFile{upper, hostPath};
+      return true;
+    }
+  }
+  return false;
+}
+
 namespace internal {
 void ResetDos() {
   CloseAll();
@@ -186,6 +221,7 @@ void ResetDos() {
   freeMemory = kDefaultFreeMemory;
   readBudget = -1;
   seekFailures = 0;
+  mappedFiles = {};
 }
 }  // namespace internal
 

@@ -18,7 +18,7 @@ void ResetVideo();     // text mode 3, pages 0, cursor (0, 0), colour 0, clip th
 void ResetKeyboard();  // buffer empty
 void ResetJoystick();  // no stick, not initialised
 void ResetClock();     // counts on from the host's time of day from now
-void ResetDos();       // files closed, blocks freed, budget 560 KiB, no faults
+void ResetDos();       // files closed, blocks freed, budget 560 KiB, no faults, no mapped names
 void ResetQuit();      // no request, no handler
 
 // ---- The shown page: the VGA's start address is the one record of it ----

@@ -59,6 +59,13 @@ InputJournal* SetInputJournal(InputJournal* journal);
 using QuitHandler = void (*)();
 void SetQuitHandler(QuitHandler handler);
 
+// ---- Files the host places ----
+// DosOpen of `dosName` (any case, as DOS names are) opens the host file `hostPath` instead: a
+// host that finds the data file elsewhere than the current folder says so after PowerOn,
+// which forgets every such mapping. At most 4 names; false when they are taken or a name is
+// empty.
+bool MapDosFile(const char* dosName, const char* hostPath);
+
 // ---- What is shown ----
 // The visual page as 64,000 colour indices, row by row.
 void ComposeVisualPage(uint8_t* pixels);

@@ -6,6 +6,7 @@
 
 #include "frontend/keys.h"
 #include "sdl/keyboard.h"
+#include "sdl/sound.h"
 #include "sdl/x11_window.h"
 
 namespace sdlhost {
@@ -37,8 +38,14 @@ void Input::Handle(const SDL_Event& event) {
       shared_.RequestQuit();
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) shared_.RequestQuit();
-      else video_.Redraw();  // exposed, resized, restored: draw the kept frame again
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        shared_.RequestQuit();
+        break;
+      }
+      video_.Redraw();  // exposed, resized, restored: draw the kept frame again
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+        video_.NoteWindow();
       break;
     case SDL_KEYDOWN:
       Key(event.key);
@@ -60,9 +67,18 @@ void Input::Key(const SDL_KeyboardEvent& event) {
     if (!event.repeat) video_.ToggleFullscreen();
     return;
   }
-  // Repeats are keystrokes too: the desktop's repeat is the keyboard's typematic.
-  std::optional<frontend::Keystroke> stroke =
-      frontend::MapKey(key, mods, LayoutLetter(event.keysym.sym));
+  // The mute key is the window's, like F12: in calibration any key the game saw would
+  // advance a screen.
+  if (frontend::IsMuteKey(key)) {
+    if (!event.repeat) SetMute(shared_, !Muted(shared_));
+    return;
+  }
+  // Repeats are keystrokes too: the desktop's repeat is the keyboard's typematic. A bound
+  // key gives the keystroke of its input, whatever modifiers are held.
+  std::optional<frontend::Keystroke> stroke;
+  for (const KeyBinding& binding : shared_.config.bindings)
+    if (binding.key == key) stroke = binding.stroke;
+  if (!stroke) stroke = frontend::MapKey(key, mods, LayoutLetter(event.keysym.sym));
   if (!stroke) return;
   std::lock_guard<std::mutex> lock(shared_.mutex);
   shared_.keys.push_back(*stroke);

@@ -1,6 +1,7 @@
 // Input on the window thread: SDL's events turned into what the machine reads (keystrokes,
 // the stick, a request to quit) or into the window's own doings (redraw, fullscreen,
-// screenshot); closing the window, SIGINT and SIGTERM all ask the game to quit.
+// screenshot, mute); bound keys give their input's keystroke; closing the window, SIGINT,
+// SIGTERM and SIGHUP all ask the game to quit.
 #pragma once
 
 #include <SDL.h>

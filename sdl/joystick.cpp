@@ -1,5 +1,5 @@
-// Joystick 1: a game controller's left stick and A, B buttons, or a plain joystick's first
-// two axes and buttons.
+// Joystick 1: a game controller's left stick, D-pad and A, B buttons, or a plain joystick's
+// first two axes, first hat and first two buttons.
 #include "sdl/joystick.h"
 
 #include <algorithm>
@@ -7,6 +7,13 @@
 namespace sdlhost {
 namespace {
 double Axis(int16_t value) { return std::clamp(value / 32767.0, -1.0, 1.0); }
+
+// A D-pad (or hat) pushed one way is the stick pushed all the way; both ways at once, or
+// neither, leaves the stick's own reading.
+double Steer(double stick, bool left, bool right) {
+  if (left != right) return left ? -1.0 : 1.0;
+  return stick;
+}
 }  // namespace
 
 void Joystick::Start() {
@@ -27,6 +34,7 @@ void Joystick::Handle(const SDL_Event& event) {
       if (joystick_ && event.jdevice.which == joystickId_) Close();
       break;
     case SDL_JOYAXISMOTION:
+    case SDL_JOYHATMOTION:
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
     case SDL_CONTROLLERAXISMOTION:
@@ -66,13 +74,17 @@ void Joystick::Read() {
   if (joystick_ && SDL_JoystickGetAttached(joystick_)) {
     now.connected = true;
     if (pad_) {
-      now.x = Axis(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX));
+      now.x = Steer(Axis(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX)),
+                    SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_LEFT),
+                    SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
       now.y = Axis(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));
       now.buttons = (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_A) ? 1u : 0u) |
                     (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_B) ? 2u : 0u);
     } else {
       int axes = SDL_JoystickNumAxes(joystick_), buttons = SDL_JoystickNumButtons(joystick_);
-      now.x = axes > 0 ? Axis(SDL_JoystickGetAxis(joystick_, 0)) : 0;
+      uint8_t hat = SDL_JoystickNumHats(joystick_) > 0 ? SDL_JoystickGetHat(joystick_, 0) : 0;
+      now.x = Steer(axes > 0 ? Axis(SDL_JoystickGetAxis(joystick_, 0)) : 0,
+                    (hat & SDL_HAT_LEFT) != 0, (hat & SDL_HAT_RIGHT) != 0);
       now.y = axes > 1 ? Axis(SDL_JoystickGetAxis(joystick_, 1)) : 0;
       now.buttons = (buttons > 0 && SDL_JoystickGetButton(joystick_, 0) ? 1u : 0u) |
                     (buttons > 1 && SDL_JoystickGetButton(joystick_, 1) ? 2u : 0u);

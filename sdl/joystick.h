@@ -1,5 +1,7 @@
 // Joystick 1 on the window thread: the first stick or game controller plugged in, opened and
-// closed as it comes and goes, read into the shared stick reading the game port shows.
+// closed as it comes and goes, read into the shared stick reading the game port shows. A game
+// controller steers with its left stick and D-pad and fires with A and B (cross and circle);
+// a joystick without a controller mapping with its first axes, hat and buttons.
 #pragma once
 
 #include <SDL.h>
@@ -17,7 +19,7 @@ class Joystick {
   void Close();  // lets go of the stick; the machine sees it unplugged
 
   // ---- Events ----
-  void Handle(const SDL_Event& event);  // devices added or removed, axes and buttons
+  void Handle(const SDL_Event& event);  // devices added or removed, axes, hats and buttons
 
  private:
   void Open(int deviceIndex);

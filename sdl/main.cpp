@@ -1,32 +1,113 @@
-// blorp: the game in a real window.
+// blorp: the game in a real window, with the player's options, settings and files around it.
+// Standard output is the game's own; everything the port itself says goes to standard error.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <variant>
 
+#include "frontend/keys.h"
+#include "frontend/options.h"
+#include "frontend/paths.h"
+#include "frontend/settings.h"
 #include "game/game.h"
+#include "game/startup.h"
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
 
 namespace {
+
 void OnStopSignal(int) { sdlhost::SdlHost::NoteStopSignal(); }
+
+void Say(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+// The settings file as read at the start, and the settings the game started with: what the
+// end compares against, so that only what the player changed while playing is kept.
+frontend::SettingsFile g_file;
+frontend::Settings g_start;
+
+void KeepWhatThePlayerChanged(const sdlhost::HostConfig& end) {
+  if (g_file.path.empty()) return;
+  frontend::Settings ended = g_start;
+  ended.fullscreen = end.fullscreen;
+  ended.windowWidth = end.windowWidth;
+  ended.windowHeight = end.windowHeight;
+  ended.display = end.display;
+  ended.mute = end.mute;
+  frontend::Settings kept = frontend::Remember(g_file.parsed.values, g_start, ended);
+  if (std::string error = frontend::SaveSettings(g_file, kept); !error.empty())
+    Say("blorp: " + error + "\n");
+}
+
+sdlhost::HostConfig HostConfigFor(const frontend::Settings& s, const frontend::Options& options,
+                                  const frontend::Environment& env) {
+  sdlhost::HostConfig config;
+  config.windowWidth = s.windowWidth;
+  config.windowHeight = s.windowHeight;
+  config.fullscreen = s.fullscreen;
+  config.display = s.display;
+  config.volume = s.volume;
+  config.mute = s.mute;
+  config.screenshots = frontend::ChooseScreenshotFolder(options.screenshots, s.screenshots, env);
+  for (int i = 0; i < frontend::kGameInputCount; ++i) {
+    uint16_t stroke = frontend::OriginalKeystroke(frontend::GameInput(i));
+    for (const std::string& name : s.bindings[i])
+      if (std::optional<frontend::Key> key = frontend::KeyFromName(name))
+        config.bindings.push_back({*key, {uint8_t(stroke >> 8), uint8_t(stroke & 0xFF)}});
+  }
+  config.atEnd = KeepWhatThePlayerChanged;
+  return config;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Started with standard input, output or error closed, the next file opened (the X
   // connection, say) would take its number and receive the game's lines: hold them on
   // /dev/null instead.
   for (int fd = 0; fd <= 2; ++fd)
     if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-  // Output to a closed pipe must not end the game; its writes just fail.
+
+  auto parsed = frontend::ParseOptions(argc, argv);
+  if (const auto* request = std::get_if<frontend::ExitRequest>(&parsed)) {
+    std::fwrite(request->out.data(), 1, request->out.size(), stdout);
+    Say(request->err);
+    return request->code;
+  }
+  const frontend::Options& options = std::get<frontend::Options>(parsed);
+  frontend::Environment env = frontend::ProcessEnvironment();
+
+  // The command line over the settings file over the defaults; a bad line is named and
+  // counts as absent.
+  std::string settingsPath = options.config ? *options.config : frontend::DefaultSettingsPath(env);
+  if (!settingsPath.empty()) g_file = frontend::LoadSettings(settingsPath);
+  if (!g_file.error.empty()) Say("blorp: " + g_file.error + "\n");
+  for (const frontend::SettingsProblem& problem : g_file.parsed.problems)
+    Say(frontend::ProblemText(settingsPath, problem));
+  g_start = frontend::Merge(options, g_file.parsed.values);
+
+  // The game opens its data file in the current folder, as it always has; found elsewhere,
+  // the emulated DOS is told where. Found nowhere, the game still tries and says so on
+  // standard output, as it did; the places looked at go to standard error first.
+  frontend::DataSearch data =
+      frontend::FindDataFile(kLibraryName, options.dataFile, env, frontend::ExecutablePath());
+  if (data.found.empty()) Say(frontend::DataNotFoundText(kLibraryName, data, env));
+
+  // Output to a closed pipe must not end the game; its writes just fail. SIGHUP (the
+  // terminal gone) ends the game as SIGINT and SIGTERM do; SIGQUIT keeps its default.
   std::signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  static sdlhost::SdlHost host;
+  for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaction(stop, &action, nullptr);
+
+  static sdlhost::SdlHost host(HostConfigFor(g_start, options, env));
   platform::PowerOn(&host);
+  if (!data.found.empty() && data.found != kLibraryName)
+    platform::MapDosFile(kLibraryName, data.found.c_str());
   BlorpMain();
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frontend/clock.h"
@@ -25,6 +26,7 @@
 namespace sdlhost {
 
 struct SdlHost::State {
+  explicit State(HostConfig config) : shared(std::move(config)) {}
   Shared shared;
   WindowThread window{shared};
   std::thread thread;
@@ -40,10 +42,14 @@ struct SdlHost::State {
   }
 };
 
-SdlHost::SdlHost() : state_(std::make_unique<State>()) {
+SdlHost::SdlHost(HostConfig config) : state_(std::make_unique<State>(std::move(config))) {
   // Waits end within microseconds of their time, not the default 50.
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-  state_->shared.synth = std::make_unique<frontend::SpeakerSynth>(kSampleRate);
+  Shared& s = state_->shared;
+  s.window = WindowState{s.config.windowWidth, s.config.windowHeight, s.config.fullscreen,
+                         s.config.display};
+  s.synth = std::make_unique<frontend::SpeakerSynth>(kSampleRate);
+  SetMute(s, s.config.mute);
   state_->thread = std::thread([s = state_.get()] { s->window.Run(); });
   std::unique_lock<std::mutex> lock(state_->shared.mutex);
   state_->shared.changed.wait(lock, [&] { return state_->shared.started; });
@@ -191,6 +197,19 @@ void SdlHost::WriteOutput(const char* bytes, size_t count) {
 
 void SdlHost::Exit(int code) {
   Stop();
+  if (state_->shared.config.atEnd) {
+    Shared& s = state_->shared;
+    HostConfig end = s.config;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      end.windowWidth = s.window.width;
+      end.windowHeight = s.window.height;
+      end.fullscreen = s.window.fullscreen;
+      end.display = s.window.display;
+    }
+    end.mute = Muted(s);
+    s.config.atEnd(end);
+  }
   std::fflush(nullptr);
   // After a lost display nothing more runs: a library's teardown could call X, and Xlib's
   // handler would then stop this thread too.

@@ -5,24 +5,52 @@
 // calls, made on the machine's thread; the window thread's pieces each have their own file.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "frontend/keys.h"
 #include "platform/host.h"
 
 namespace sdlhost {
+
+// An extra host key: pressed, the game reads `stroke`, the keystroke of the input it stands for.
+struct KeyBinding {
+  frontend::Key key = frontend::Key::kNone;
+  frontend::Keystroke stroke;
+};
+
+// What the program asks of the host, fixed at construction.
+struct HostConfig {
+  // ---- The window ----
+  int windowWidth = 960, windowHeight = 720;  // in a window, screen pixels
+  bool fullscreen = false;                    // desktop fullscreen from the start
+  int display = 0;                            // the display it opens on; none such: the first
+  // ---- Sound ----
+  int volume = 100;   // per cent of the full level
+  bool mute = false;  // silent until the mute key (F8)
+  // ---- Files and keys ----
+  std::string screenshots;           // the folder F12 saves into, made on first use; "": here
+  std::vector<KeyBinding> bindings;  // keys beside the game's own
+  // ---- The end ----
+  // Called once by Exit, after the window thread has ended, with the window (size in a
+  // window, fullscreen, display) and the mute as the player left them.
+  std::function<void(const HostConfig& end)> atEnd;
+};
 
 class SdlHost final : public platform::Host {
  public:
   // Starts the window thread and returns once SDL's video is up (or known to be missing). The
   // joystick and the sound device start on that thread meanwhile; the first Pump() waits until
   // joystick 1 is known.
-  SdlHost();
-  ~SdlHost() override;  // as Exit, without ending the process
+  explicit SdlHost(HostConfig config = {});
+  ~SdlHost() override;  // as Exit, without ending the process or calling atEnd
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
   // ---- Signals ----
-  // Async-signal-safe, for SIGINT and SIGTERM handlers: the next Pump() asks the machine to quit.
+  // Async-signal-safe, for the stop signals' handlers: the next Pump() asks the machine to quit.
   static void NoteStopSignal();
 
   // ---- Sound ----
@@ -32,7 +60,7 @@ class SdlHost final : public platform::Host {
 
   // ---- Host ----
   bool DisplayAvailable() override;  // a real display: not SDL's offscreen or dummy fallback
-  bool SetDisplay(bool open) override;  // the "BLORP" window, 960 x 720, resizable
+  bool SetDisplay(bool open) override;  // the "BLORP" window as configured, resizable
   void Present(const uint8_t* pixels, const uint8_t* dac) override;
   platform::Cycles Now() override;      // timer cycles since the host started
   void SleepUntil(platform::Cycles until) override;  // wakes early for new input
@@ -40,7 +68,8 @@ class SdlHost final : public platform::Host {
   void Speaker(uint32_t divisor) override;
   uint32_t TimeOfDay() override;        // local time
   void WriteOutput(const char* bytes, size_t count) override;  // write errors are ignored
-  [[noreturn]] void Exit(int code) override;  // window closed, audio silent, then exit(code)
+  // Window closed, audio silent, atEnd called, then exit(code).
+  [[noreturn]] void Exit(int code) override;
 
   struct State;
 

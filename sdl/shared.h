@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "frontend/clock.h"
@@ -17,6 +18,7 @@
 #include "frontend/keys.h"
 #include "frontend/synth.h"
 #include "platform/host.h"
+#include "sdl/sdl_host.h"
 
 namespace sdlhost {
 
@@ -30,8 +32,18 @@ struct StickReading {
 
 enum class Command { kNone, kOpen, kClose, kStop };
 
+// The window as the player leaves it, for the settings kept between runs.
+struct WindowState {
+  int width = 0, height = 0;  // the last size in a window, screen pixels
+  bool fullscreen = false;
+  int display = 0;
+};
+
 struct Shared {
+  explicit Shared(HostConfig hostConfig) : config(std::move(hostConfig)) {}
+
   // Set once before any thread starts.
+  const HostConfig config;
   const uint64_t startNanos = frontend::MonotonicNanos();
   platform::Cycles Now() const {
     return frontend::NanosToCycles(frontend::MonotonicNanos() - startNanos);
@@ -45,6 +57,7 @@ struct Shared {
   bool stickKnown = false;    // joystick 1 is open or known missing
   bool videoUp = false, displayReal = false;
   bool windowOpen = false;
+  WindowState window;         // from the configuration, then as the player changes it
   // The machine asks, the window thread carries it out and answers.
   Command command = Command::kNone;
   bool commandDone = false, commandResult = false;
@@ -80,6 +93,7 @@ struct Shared {
   // Made by the host before the window thread starts, so that tones asked for while the
   // device opens are kept; dropped when there is no device.
   std::unique_ptr<frontend::SpeakerSynth> synth;
+  bool muted = false;               // the window thread toggles it; the synth's gain follows
   SDL_AudioDeviceID audio = 0;      // written by the window thread
   bool audioPaused = false;         // the window thread; paused, SDL calls no callback
   double audioCursor = 0;           // timer cycle the next buffer's first sample stands for

@@ -101,6 +101,18 @@ void CloseSound(Shared& shared) {
   shared.audio = 0;
 }
 
+void SetMute(Shared& shared, bool mute) {
+  std::lock_guard<std::mutex> lock(shared.audioMutex);
+  shared.muted = mute;
+  double volume = std::clamp(shared.config.volume, 0, 100) / 100.0;
+  if (shared.synth) shared.synth->SetGain(mute ? 0 : volume);
+}
+
+bool Muted(Shared& shared) {
+  std::lock_guard<std::mutex> lock(shared.audioMutex);
+  return shared.muted;
+}
+
 bool ChangeSpeaker(Shared& shared, platform::Cycles now, uint32_t divisor) {
   std::lock_guard<std::mutex> lock(shared.audioMutex);
   if (!shared.synth) return false;

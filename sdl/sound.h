@@ -18,6 +18,11 @@ void StartSound(Shared& shared);  // opens the device, paused; with none the syn
 void RestSound(Shared& shared);   // pauses a device long quiet, resumes one a tone waits for
 void CloseSound(Shared& shared);  // after it the callback never runs again
 
+// ---- Volume (the host before the threads start, then the window thread) ----
+// The speaker at the configured volume, or silent; the game's timing is the same either way.
+void SetMute(Shared& shared, bool mute);
+bool Muted(Shared& shared);
+
 // ---- The machine's thread ----
 // From now on the speaker sounds 1,193,182 / divisor Hz (0: silent). True when the device
 // rests and the window thread must be woken to resume it.

@@ -2,6 +2,7 @@
 #include "sdl/video.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 
@@ -11,14 +12,21 @@
 #include "sdl/x11_window.h"
 
 namespace sdlhost {
-namespace {
-constexpr int kStartWidth = 960, kStartHeight = 720;
-}  // namespace
 
 bool Video::Open() {
   if (window_) return true;
-  window_ = SDL_CreateWindow("BLORP", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStartWidth,
-                             kStartHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  WindowState want;
+  {
+    std::lock_guard<std::mutex> lock(shared_.mutex);
+    want = shared_.window;
+  }
+  // A remembered display that is no longer there: the first one.
+  int display = want.display >= 0 && want.display < SDL_GetNumVideoDisplays() ? want.display : 0;
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (want.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("BLORP", SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                             SDL_WINDOWPOS_CENTERED_DISPLAY(display), want.width, want.height,
+                             flags);
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, 320, 240);
   // The processor's renderer is asked for no vsync, which it could only imitate by sleeping
@@ -76,7 +84,26 @@ bool Video::FitTexture(int pictureWidth, int pictureHeight) {
   return true;
 }
 
+void Video::NoteWindow() {
+  if (!window_) return;
+  uint32_t flags = SDL_GetWindowFlags(window_);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  int display = SDL_GetWindowDisplayIndex(window_);
+  std::lock_guard<std::mutex> lock(shared_.mutex);
+  WindowState& w = shared_.window;
+  w.fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  // The size to come back to is the one in a window, not the screen's nor a minimised one.
+  if (!w.fullscreen && !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) && width > 0 &&
+      height > 0) {
+    w.width = width;
+    w.height = height;
+  }
+  if (display >= 0) w.display = display;
+}
+
 void Video::Close() {
+  NoteWindow();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) {
@@ -162,14 +189,24 @@ void Video::Draw() {
 
 void Video::ToggleFullscreen() {
   if (!window_) return;
+  // The size in a window is taken before leaving it; coming back, the window manager gives
+  // it back a moment later, and the resize then notes it.
+  NoteWindow();
   bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   needRedraw_ = true;
+  std::lock_guard<std::mutex> lock(shared_.mutex);
+  shared_.window.fullscreen = !full;
 }
 
 void Video::Screenshot() {
   if (!haveFrame_) return;
-  frontend::SaveScreenshot(std::string(), shown_.pixels.data(), shown_.dac.data());
+  // Standard output is the game's own: what the port says goes to standard error. A save that
+  // fails says why there, and the game goes on.
+  frontend::Saved saved =
+      frontend::SaveScreenshot(shared_.config.screenshots, shown_.pixels.data(), shown_.dac.data());
+  std::string text = frontend::SavedText(saved, frontend::ProcessEnvironment());
+  std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 }  // namespace sdlhost

@@ -16,9 +16,12 @@ class Video {
   explicit Video(Shared& shared) : shared_(shared) {}
 
   // ---- The window ----
-  bool Open();   // the "BLORP" window, 960 x 720, resizable; false when it cannot be made
+  // The "BLORP" window, resizable, at the size, display and fullscreen of shared.window; false
+  // when it cannot be made.
+  bool Open();
   void Close();  // drops a pending frame and wakes a Present waiting for it
   bool IsOpen() const { return window_ != nullptr; }
+  void NoteWindow();  // its size in a window, fullscreen and display into shared.window
 
   // ---- Frames ----
   // Takes the pending frame when the one shown has had its refresh, and draws it. Call with
@@ -33,7 +36,9 @@ class Video {
 
   // ---- Keys the window keeps ----
   void ToggleFullscreen();  // window / desktop fullscreen
-  void Screenshot();        // the frame shown, as the next free blorpNNNN.png here
+  // The frame shown, as the next free blorpNNNN.png in the configured folder; where it went,
+  // or why it did not, on standard error.
+  void Screenshot();
 
  private:
   bool FitTexture(int pictureWidth, int pictureHeight);  // the picture's size on the output

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/game.h"
@@ -87,7 +88,7 @@ class Child {
  public:
   Child() = default;
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& dir,
-        const fs::path& output, int keepFd = -1) {
+        const fs::path& output, int keepFd = -1, const fs::path& errors = fs::path()) {
     std::vector<char*> args, envp;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -98,9 +99,10 @@ class Child {
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
       int out = open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int null = open("/dev/null", O_RDWR);
+      int err = errors.empty() ? null : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(null, 0);
       dup2(out, 1);
-      dup2(null, 2);
+      dup2(err, 2);
       for (int fd = 3; fd < 256; ++fd)
         if (fd != keepFd) close(fd);
       execve(args[0], args.data(), envp.data());
@@ -245,10 +247,19 @@ class RealWindow : public ::testing::Test {
     ASSERT_TRUE(x11client::WaitForWindowManager(x_, 5000)) << "openbox did not start";
   }
 
-  void StartGame(const std::vector<std::string>& extraEnv = {"SDL_AUDIODRIVER=dummy"}) {
+  // The program with `args`, its settings, data and pictures folders the test's own.
+  void StartGame(const std::vector<std::string>& extraEnv = {"SDL_AUDIODRIVER=dummy"},
+                 const std::vector<std::string>& args = {},
+                 const std::string& program = BLORP_PROGRAM) {
     std::vector<std::string> env = {"DISPLAY=" + display_};
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_PICTURES_DIR"})
+      env.push_back(std::string(name) + "=" + (dir_.path() / "home").string());
+    env.push_back("XDG_DATA_DIRS=" + (dir_.path() / "nowhere").string());
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    game_ = Child({BLORP_PROGRAM}, GameEnvironment(env), dir_.path(), dir_.path() / "stdout.txt");
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    game_ = Child(argv, GameEnvironment(env), dir_.path(), dir_.path() / "stdout.txt", -1,
+                  dir_.path() / "stderr.txt");
   }
 
   // The game's window id once it is mapped, after its first frames.
@@ -280,6 +291,16 @@ class RealWindow : public ::testing::Test {
   }
 
   std::string Output() { return ReadFile(dir_.path() / "stdout.txt"); }
+  std::string Errors() { return ReadFile(dir_.path() / "stderr.txt"); }
+  std::string Shots() { return (dir_.path() / "shots").string(); }
+
+  // The size of the window `id` as X has it.
+  std::pair<int, int> WindowSize(const std::string& id) {
+    int width = 0, height = 0;
+    std::vector<uint32_t> screen;
+    if (!x11client::Grab(x_, std::stoul(id), width, height, screen)) return {0, 0};
+    return {width, height};
+  }
 
   fixtures::TempDir dir_;
   std::string display_;
@@ -300,7 +321,7 @@ std::vector<platform::PresentedFrame> HeadlessFrames(const fs::path& dir, const 
 }
 
 TEST_F(RealWindow, KeysMoveAndFireAndScreenshotsShowTheHeadlessFrame) {
-  StartGame();
+  StartGame({"SDL_AUDIODRIVER=dummy"}, {"--screenshots", Shots()});
   std::string id = GameWindow();
   ASSERT_FALSE(id.empty()) << "no window titled BLORP";
   for (int i = 0; i < 3; ++i) Key("Right", 500ms);
@@ -311,10 +332,13 @@ TEST_F(RealWindow, KeysMoveAndFireAndScreenshotsShowTheHeadlessFrame) {
   game_.Signal(SIGTERM);
   ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
 
+  // The folder was made on the first shot, and standard error says where the shot went.
   Png shot;
-  for (int i = 0; i < 50 && !shot.ok; ++i) shot = ReadPng(dir_.path() / "blorp0001.png");
+  for (int i = 0; i < 50 && !shot.ok; ++i) shot = ReadPng(Shots() + "/blorp0001.png");
   ASSERT_TRUE(shot.ok) << "F12 wrote no 320 x 200 indexed screenshot";
-  EXPECT_FALSE(fs::exists(dir_.path() / "blorp0002.png"));
+  EXPECT_FALSE(fs::exists(Shots() + "/blorp0002.png"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "blorp0001.png"));
+  EXPECT_NE(Errors().find("saved " + Shots() + "/blorp0001.png\n"), std::string::npos) << Errors();
 
   // Headless: the same three moves and two shots, each a few frames apart, then idle frames.
   auto frames = HeadlessFrames(dir_.path(), {{5, 0x4D}, {8, 0x4D}, {11, 0x4D}, {14, 0x48}, {40, 0x48}}, 80);
@@ -340,7 +364,7 @@ TEST_F(RealWindow, KeysMoveAndFireAndScreenshotsShowTheHeadlessFrame) {
 // window has that pixel's colour; in desktop fullscreen (Alt+Enter) the picture is 4 x 5 output
 // pixels a source pixel, between black bars.
 TEST_F(RealWindow, WindowShowsThePictureFourToThreeAndAltEnterFillsTheScreen) {
-  StartGame();
+  StartGame({"SDL_AUDIODRIVER=dummy"}, {"--screenshots", dir_.path().string()});
   std::string id = GameWindow();
   ASSERT_FALSE(id.empty()) << "no window titled BLORP";
   struct Expect {
@@ -407,6 +431,88 @@ TEST_F(RealWindow, DestroyingTheWindowSaysGoodbye) {
   ASSERT_FALSE(id.empty()) << "no window titled BLORP";
   Xdo("windowclose " + id);
   ASSERT_EQ(game_.Wait(5s), std::optional<int>(0));
+  std::string out = Output();
+  EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
+}
+
+// ---- The command line, the settings file, the data file and screenshots ----
+
+TEST_F(RealWindow, HelpPrintsAndExitsWithoutStartingTheGame) {
+  StartGame({"SDL_AUDIODRIVER=dummy"}, {"--help"});
+  ASSERT_EQ(game_.Wait(5s), std::optional<int>(0));
+  EXPECT_EQ(Output().rfind("Usage: blorp", 0), 0u) << Output();
+  EXPECT_EQ(Output().find("BLORP Version"), std::string::npos) << "the game started";
+  EXPECT_EQ(Errors(), "");
+}
+
+// The window is the size asked for; what the player changes while playing (fullscreen here)
+// is kept for the next start, what the command line asked for is not.
+TEST_F(RealWindow, ScaleGivesTheWindowItsSizeAndOnlyThePlayersChangesAreKept) {
+  StartGame({"SDL_AUDIODRIVER=dummy"}, {"--scale", "2", "--window"});
+  std::string id = GameWindow();
+  ASSERT_FALSE(id.empty()) << "no window titled BLORP";
+  EXPECT_EQ(WindowSize(id), std::make_pair(640, 480));
+  Xdo("key alt+Return");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(WindowSize(id), std::make_pair(1280, 1024));
+  game_.Signal(SIGTERM);
+  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
+  std::string settings = ReadFile(dir_.path() / "home" / "blorp" / "blorp.conf");
+  EXPECT_NE(settings.find("fullscreen = yes"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("window."), std::string::npos) << settings;
+
+  // The next start comes up fullscreen, from the file.
+  StartGame();
+  id = GameWindow();
+  ASSERT_FALSE(id.empty()) << "no window titled BLORP";
+  EXPECT_EQ(WindowSize(id), std::make_pair(1280, 1024));
+}
+
+// Started where there is no data file, the game finds it through --data (in any case) and plays.
+TEST_F(RealWindow, DataOptionFindsTheFileElsewhereAndTheGamePlays) {
+  fs::create_directory(dir_.path() / "data");
+  fs::rename(dir_.path() / "blorp.dat", dir_.path() / "data" / "BLORP.DAT");
+  StartGame({"SDL_AUDIODRIVER=dummy"}, {"--data", (dir_.path() / "data").string()});
+  ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
+  Key("Up", 2500ms);
+  Key("Escape", 0ms);
+  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
+  std::string out = Output();
+  EXPECT_EQ(out.rfind("BLORP Version 1.04 \r\n", 0), 0u) << out;
+  EXPECT_EQ(out.find("blorp.dat file"), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
+  EXPECT_EQ(Errors().find("no blorp.dat"), std::string::npos) << Errors();
+}
+
+// Found nowhere: standard error names every place looked at, and the game's own message for
+// a missing file still comes on standard output.
+TEST_F(RealWindow, NoDataFileAnywhereNamesEachPlaceLookedAt) {
+  fs::remove(dir_.path() / "blorp.dat");
+  // A copy of the program away from the build tree, which holds a blorp.dat of its own.
+  fs::create_directory(dir_.path() / "bin");
+  fs::copy_file(BLORP_PROGRAM, dir_.path() / "bin" / "blorp");
+  StartGame({"SDL_AUDIODRIVER=dummy"}, {}, (dir_.path() / "bin" / "blorp").string());
+  ASSERT_EQ(game_.Wait(10s), std::optional<int>(1));
+  EXPECT_NE(Output().find(" Error ope*ning blorp.dat file "), std::string::npos) << Output();
+  std::string err = Errors();
+  EXPECT_EQ(err.rfind("blorp: no blorp.dat found; looked in:\n  the current folder", 0), 0u) << err;
+  for (const fs::path& place : {dir_.path() / "home" / "blorp", dir_.path() / "nowhere" / "blorp",
+                                dir_.path() / "bin"})
+    EXPECT_NE(err.find("  " + place.string() + "\n"), std::string::npos) << place << "\n" << err;
+}
+
+TEST_F(RealWindow, AScreenshotThatCannotBeSavedSaysWhyAndTheGameGoesOn) {
+  std::ofstream(dir_.path() / "file") << "x";
+  std::string blocked = (dir_.path() / "file" / "shots").string();
+  StartGame({"SDL_AUDIODRIVER=dummy"}, {"--screenshots", blocked});
+  ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
+  Key("F12", 1000ms);
+  EXPECT_TRUE(game_.Running());
+  std::string err = Errors();
+  EXPECT_NE(err.find("screenshot not saved: "), std::string::npos) << err;
+  EXPECT_NE(err.find("Not a directory"), std::string::npos) << err;
+  Key("Escape", 0ms);
+  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
   std::string out = Output();
   EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+#include <string_view>
+#include <utility>
 
 #include "frontend/keys.h"
 
@@ -182,6 +185,27 @@ TEST(Keys, WindowKeysAreTheHosts) {
   EXPECT_TRUE(frontend::IsFullscreenToggle(Key::kKeypadEnter, kAlt | kShift));
   EXPECT_FALSE(frontend::IsFullscreenToggle(Key::kEnter, 0));
   EXPECT_FALSE(frontend::IsFullscreenToggle(Key::kSpace, kAlt));
+  EXPECT_TRUE(frontend::IsMuteKey(Key::kF8));
+  EXPECT_FALSE(frontend::IsMuteKey(Key::kF9));
+}
+
+// Every key has one name, and the name gives the key back in any case.
+TEST(Keys, EachKeyHasANameThatGivesItBack) {
+  std::set<std::string_view> seen;
+  for (int i = int(Key::kNone) + 1; i < int(Key::kCount); ++i) {
+    std::string_view name = frontend::KeyName(Key(i));
+    ASSERT_FALSE(name.empty()) << i;
+    EXPECT_TRUE(seen.insert(name).second) << name << " twice";
+    EXPECT_EQ(frontend::KeyFromName(name), Key(i)) << name;
+  }
+  const std::pair<const char*, std::optional<Key>> cases[] = {
+      {"space", Key::kSpace}, {"KP0", Key::kKeypad0}, {"pageup", Key::kPageUp},
+      {"f8", Key::kF8},       {"a", Key::kA},         {"Left", Key::kLeft},
+      {"", std::nullopt},     {"Hyperspace", std::nullopt}, {"F13", std::nullopt},
+  };
+  for (const auto& [name, key] : cases) EXPECT_EQ(frontend::KeyFromName(name), key) << name;
+  EXPECT_EQ(frontend::KeyName(Key::kNone), "");
+  EXPECT_EQ(frontend::KeyName(Key::kCount), "");
 }
 
 }  // namespace

@@ -53,22 +53,35 @@ TEST(Screenshot, TakesTheFirstFreeNumberAndOverwritesNothing) {
   std::array<uint8_t, 768> dac{};
   fixtures::TempDir dir;
   std::string folder = dir.path().string();
-  EXPECT_EQ(frontend::SaveScreenshot(folder, pixels.data(), dac.data()), folder + "/blorp0001.png");
+  auto save = [&](const std::string& into) {
+    return frontend::SaveScreenshot(into, pixels.data(), dac.data()).path;
+  };
+  EXPECT_EQ(save(folder), folder + "/blorp0001.png");
   dir.Write("blorp0002.png", {'k', 'e', 'e', 'p'});
-  EXPECT_EQ(frontend::SaveScreenshot(folder, pixels.data(), dac.data()), folder + "/blorp0003.png");
+  EXPECT_EQ(save(folder), folder + "/blorp0003.png");
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "blorp0002.png"), 4u);
   std::filesystem::remove(dir.path() / "blorp0001.png");
-  EXPECT_EQ(frontend::SaveScreenshot(folder, pixels.data(), dac.data()), folder + "/blorp0001.png");
+  EXPECT_EQ(save(folder), folder + "/blorp0001.png");
   Image image = ReadPng(folder + "/blorp0003.png");
   ASSERT_TRUE(image.ok);
   EXPECT_EQ(image.indices, pixels);
 }
 
-TEST(Screenshot, UnwritableFolderFailsQuietly) {
+// A folder that cannot be made (a file stands in its way; root may write anywhere else) gives
+// the reason and leaves nothing behind; a missing one is made on the first save.
+TEST(Screenshot, AFolderThatCannotBeMadeSaysWhyAndAMissingOneIsMade) {
   std::vector<uint8_t> pixels(64000, 0);
   std::array<uint8_t, 768> dac{};
-  EXPECT_EQ(frontend::SaveScreenshot("/nonexistent-folder-for-blorp", pixels.data(), dac.data()), "");
-  EXPECT_FALSE(frontend::WriteIndexedPng("/nonexistent-folder-for-blorp/x.png", pixels.data(), dac.data()));
+  fixtures::TempDir dir;
+  dir.Write("file", {'x'});
+  std::string blocked = (dir.path() / "file" / "shots").string();
+  frontend::Saved saved = frontend::SaveScreenshot(blocked, pixels.data(), dac.data());
+  EXPECT_EQ(saved.path, "");
+  EXPECT_NE(saved.error.find("Not a directory"), std::string::npos) << saved.error;
+  EXPECT_FALSE(frontend::WriteIndexedPng(blocked + "/x.png", pixels.data(), dac.data()));
+  std::string made = (dir.path() / "new" / "shots").string();
+  EXPECT_EQ(frontend::SaveScreenshot(made, pixels.data(), dac.data()).path,
+            made + "/blorp0001.png");
 }
 
 }  // namespace

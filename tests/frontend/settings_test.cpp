@@ -82,6 +82,7 @@ TEST(Settings, BadLinesGetAWarningAndTheDefault) {
        "'Hyperspace' is not a key name; default none"},
       {"bind.fire = Left", "bind.fire", "Left is the game's own key for left; default none"},
       {"bind.fire = F12", "bind.fire", "F12 is kept for screenshots; default none"},
+      {"bind.left = f8", "bind.left", "F8 is kept for the sound's mute; default none"},
       {"colour = green", "colour", "unknown key; it is kept but not used"},
       {"just words", "", "no '=' in this line; it is ignored"},
   };

@@ -120,6 +120,35 @@ TEST(Synth, StartAndEndDoNotClick) {
   EXPECT_NEAR(peak, level * 1.18, level * 0.03);  // with the ringing of the cut partials
 }
 
+// Volume scales every sample of the tone, and the mute (gain 0) gives exact silence while the
+// tone and its timing go on: after the mute ends, the tone is where it would have been.
+TEST(Synth, GainScalesTheToneAndTheMuteKeepsItsTime) {
+  frontend::SpeakerSynth full(kRate), half(kRate), muted(kRate);
+  half.SetGain(0.5);
+  muted.SetGain(0);
+  EXPECT_EQ(half.Gain(), 0.5);
+  for (frontend::SpeakerSynth* synth : {&full, &half, &muted}) synth->Change(0, 1193);
+  std::vector<float> a(4800), b(4800), m(4800);
+  full.Render(a.data(), a.size(), 0);
+  half.Render(b.data(), b.size(), 0);
+  muted.Render(m.data(), m.size(), 0);
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_NEAR(b[i], 0.5f * a[i], 1e-6) << i;
+    ASSERT_EQ(m[i], 0.0f) << i;
+  }
+  EXPECT_FALSE(muted.Quiet()) << "muted, the tone still sounds for the game";
+  // Unmuted mid-tone: it glides back over one ramp, then matches the one never muted.
+  muted.SetGain(1);
+  full.Render(a.data(), a.size(), double(a.size()) * full.CyclesPerSample());
+  muted.Render(m.data(), m.size(), double(m.size()) * muted.CyclesPerSample());
+  size_t ramp = size_t(frontend::SpeakerSynth::kRampSeconds * kRate) + 1;
+  for (size_t i = 0; i < ramp; ++i) ASSERT_LE(std::abs(m[i]), std::abs(a[i]) + 1e-6f) << i;
+  for (size_t i = ramp; i < m.size(); ++i) ASSERT_NEAR(m[i], a[i], 1e-6) << i;
+  // Out of range is clamped.
+  muted.SetGain(7);
+  EXPECT_EQ(muted.Gain(), 1.0);
+}
+
 TEST(Synth, SilenceIsZero) {
   frontend::SpeakerSynth synth(kRate);
   synth.Change(0, 0);

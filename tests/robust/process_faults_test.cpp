@@ -1,5 +1,5 @@
-// The real program under process faults: stopped by SIGINT or SIGTERM at start-up and in
-// play, with no audio device, with standard output closed or a pipe that breaks after one
+// The real program under process faults: stopped by SIGINT, SIGTERM or SIGHUP at start-up
+// and in play, with no audio device, with standard output closed or a pipe that breaks after one
 // byte. The window is SDL's offscreen driver, asked for by name, so no X server is needed.
 // Each run ends as promised: the leaving tone, "Goodbye ! " (where standard output is still
 // there to read it) and exit code 0; never a signal death, never a sanitizer report.
@@ -53,7 +53,10 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
   std::string asan = "ASAN_OPTIONS=";
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
-    if (v.rfind("SDL_", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+    bool dropped = false;
+    for (const char* name : {"SDL_", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_CONFIG_HOME="})
+      dropped = dropped || v.rfind(name, 0) == 0;
+    if (dropped) continue;
     if (v.rfind(asan, 0) == 0) {
       asan = v + ":";
       continue;
@@ -64,6 +67,8 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
   // program does not own (they are loaded and dropped inside SDL); the program's own memory
   // is checked by the headless tests. Every other sanitizer report stays on.
   env.push_back(asan + "detect_leaks=0");
+  // The settings file is the test's own, never the user's.
+  env.push_back("XDG_CONFIG_HOME=" + folder.string());
   if (run.display) env.push_back("SDL_VIDEODRIVER=offscreen");
   env.push_back(std::string("SDL_AUDIODRIVER=") + run.audio);
   std::vector<char*> envp;
@@ -157,6 +162,8 @@ TEST(ProcessFaults, EndsAsPromised) {
       {"SIGTERM in play", "dummy", Output::kPipe, SIGTERM, 2.0},
       {"SIGINT at start-up", "dummy", Output::kPipe, SIGINT, 0},
       {"SIGTERM at start-up", "dummy", Output::kPipe, SIGTERM, 0},
+      {"SIGHUP in play", "dummy", Output::kPipe, SIGHUP, 2.0},
+      {"SIGHUP at start-up", "dummy", Output::kPipe, SIGHUP, 0},
       {"no audio device", "no-such-driver", Output::kPipe, SIGTERM, 2.0},
       {"standard output closed", "dummy", Output::kClosed, SIGTERM, 2.0},
       {"a pipe that breaks after one byte", "dummy", Output::kBreaksAfterOneByte, SIGINT, 2.0},

@@ -1,6 +1,7 @@
 // The SDL host without a window: display detection, joystick 1 through SDL's virtual
-// joysticks (present at start, unplugged and plugged back), the clock, and the sound device
-// resting between tones.
+// joysticks (present at start, unplugged and plugged back; a game controller's D-pad and a
+// plain joystick's hat), bound keys and the mute key, the clock, and the sound device resting
+// between tones.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/keys.h"
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
@@ -87,6 +89,145 @@ TEST(Host, JoystickOneIsKnownAtStartAndSurvivesUnplugging) {
   EXPECT_TRUE(Eventually([] { return JoyX(1) == 70; })) << JoyX(1);
 }
 
+// Both kinds of device SDL gives: a game controller (its mapping says which button is which)
+// and a joystick with no mapping, read raw. A push one way is a full push; A and B, or the
+// first two buttons, are the game port's buttons 1 and 2.
+TEST(Host, DpadOrHatSteersAllTheWayAndTwoButtonsFire) {
+  NoDisplay();
+  struct Device {
+    const char* what;
+    SDL_JoystickType type;
+    int axes, buttons, hats;
+    bool controller;  // SDL gives it a mapping
+  };
+  const Device devices[] = {
+      {"game controller", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0, true},
+      {"raw joystick", SDL_JOYSTICK_TYPE_UNKNOWN, 2, 2, 1, false},
+  };
+  for (const Device& d : devices) {
+    SCOPED_TRACE(d.what);
+    ASSERT_EQ(SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    int device = SDL_JoystickAttachVirtual(d.type, d.axes, d.buttons, d.hats);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    ASSERT_EQ(SDL_IsGameController(device) == SDL_TRUE, d.controller);
+    {
+      sdlhost::SdlHost host;
+      platform::PowerOn(&host);
+      ASSERT_EQ(JoyInit(1), 0);
+      SDL_Joystick* stick = SDL_JoystickOpen(device);
+      ASSERT_NE(stick, nullptr) << SDL_GetError();
+      auto left = [&](bool on) {
+        if (d.controller) SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, on);
+        else SDL_JoystickSetVirtualHat(stick, 0, on ? SDL_HAT_LEFT : SDL_HAT_CENTERED);
+      };
+      auto right = [&](bool on) {
+        if (d.controller) SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, on);
+        else SDL_JoystickSetVirtualHat(stick, 0, on ? SDL_HAT_RIGHT : SDL_HAT_CENTERED);
+      };
+      left(true);
+      EXPECT_TRUE(Eventually([] { return JoyX(1) == 6; })) << JoyX(1);
+      left(false);
+      EXPECT_TRUE(Eventually([] { return JoyX(1) == 70; })) << JoyX(1);
+      right(true);
+      EXPECT_TRUE(Eventually([] { return JoyX(1) == 134; })) << JoyX(1);
+      right(false);
+      // Released, the stick's own reading counts again.
+      SDL_JoystickSetVirtualAxis(stick, 0, -32768);
+      EXPECT_TRUE(Eventually([] { return JoyX(1) == 6; })) << JoyX(1);
+      SDL_JoystickSetVirtualAxis(stick, 0, 0);
+      SDL_JoystickSetVirtualButton(stick, d.controller ? SDL_CONTROLLER_BUTTON_B : 1, 1);
+      EXPECT_TRUE(Eventually([] { return JoyButtons(1) == 2; })) << JoyButtons(1);
+      SDL_JoystickSetVirtualButton(stick, d.controller ? SDL_CONTROLLER_BUTTON_A : 0, 1);
+      EXPECT_TRUE(Eventually([] { return JoyButtons(1) == 3; })) << "both: the game leaves";
+      SDL_JoystickClose(stick);
+    }  // the host's SDL_Quit takes the virtual device with it
+  }
+}
+
+void PushKey(SDL_Scancode scancode) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.scancode = scancode;
+  event.key.state = SDL_PRESSED;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// The next keystroke as PollKey reads it, within two seconds: the character, or the scan code
+// << 8 for a key without one; 0 for none.
+uint16_t NextKeystroke() {
+  int16_t key = 0, aux = 0;
+  Eventually([&] {
+    PollKey(key, aux);
+    return key != 0 || aux != 0;
+  });
+  return uint16_t(uint16_t(aux) << 8 | uint8_t(key));
+}
+
+std::vector<float> ReadFloats(const char* path) {
+  std::vector<float> s;
+  if (FILE* f = std::fopen(path, "rb")) {
+    float buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, sizeof(float), 4096, f)) > 0)
+      s.insert(s.end(), buffer, buffer + n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+// A bound key reaches the game as its input's own keystroke, whatever else it would give; the
+// mute key never reaches it, and turns the sound off and on without the device stopping.
+TEST(Host, BoundKeysGiveTheOriginalKeystrokeAndTheMuteKeyStaysTheWindows) {
+  NoDisplay();
+  char path[] = "/tmp/blorp-host-mute-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", path, 1);
+  sdlhost::HostConfig config;
+  config.mute = true;
+  config.bindings = {{frontend::Key::kSpace, {0x48, 0}}, {frontend::Key::kQ, {0x01, 0x1B}}};
+  size_t mutedEnd = 0;
+  {
+    sdlhost::SdlHost host(config);
+    platform::PowerOn(&host);
+    PushKey(SDL_SCANCODE_SPACE);
+    EXPECT_EQ(NextKeystroke(), 0x4800) << "Space bound to fire gives the Up arrow";
+    PushKey(SDL_SCANCODE_Q);
+    EXPECT_EQ(NextKeystroke(), 0x001B) << "Q bound to leave gives Escape (its character alone)";
+
+    // Muted: the tone plays as silence, the device running all the while.
+    host.Speaker(184);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(host.SoundResting());
+    host.Speaker(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    mutedEnd = ReadFloats(path).size();
+    // F8, then a key the game sees: once that arrives, F8 has been handled, unseen.
+    PushKey(SDL_SCANCODE_F8);
+    PushKey(SDL_SCANCODE_SPACE);
+    EXPECT_EQ(NextKeystroke(), 0x4800) << "F8 gave the game a keystroke";
+    host.Speaker(184);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    host.Speaker(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  unsetenv("SDL_DISKAUDIOFILE");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::vector<float> s = ReadFloats(path);
+  std::remove(path);
+  ASSERT_GT(mutedEnd, size_t(48000 / 10)) << "the device played through the muted tone";
+  ASSERT_GT(s.size(), mutedEnd);
+  float mutedPeak = 0, peak = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    float& top = i < mutedEnd ? mutedPeak : peak;
+    top = std::max(top, std::abs(s[i]));
+  }
+  EXPECT_EQ(mutedPeak, 0.0f);
+  EXPECT_GT(peak, 0.2f) << "unmuted, the tone sounds at its level";
+}
+
 TEST(Host, SleepsUntilItsTimeAndTheClockGoesOn) {
   NoDisplay();
   sdlhost::SdlHost host;
@@ -135,13 +276,7 @@ TEST(Host, SoundRestsBetweenTonesAndWakesForEachWithoutAClick) {
   std::sort(wakeMs.begin(), wakeMs.end());
   EXPECT_LE(wakeMs[kTones / 2], 10.0) << "median wake-up of the device after a tone starts, ms";
 
-  std::vector<float> s;
-  if (FILE* f = std::fopen(path, "rb")) {
-    float buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, sizeof(float), 4096, f)) > 0) s.insert(s.end(), buffer, buffer + n);
-    std::fclose(f);
-  }
+  std::vector<float> s = ReadFloats(path);
   std::remove(path);
   // Each tone is one run of sound between exact silences, ramped in and out: no step at
   // either end, where a pause or a resume would cut it.
