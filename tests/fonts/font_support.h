@@ -47,8 +47,10 @@ inline Glyph& GlyphOf(std::array<Glyph, 96>& glyphs, char code) { return glyphs[
 
 // A text as FontDrawText takes it: a length byte, then the characters.
 inline std::vector<uint8_t> Text(const std::string& chars) {
-  std::vector<uint8_t> text{uint8_t(chars.size())};
-  text.insert(text.end(), chars.begin(), chars.end());
+  std::vector<uint8_t> text;
+  text.reserve(chars.size() + 1);
+  text.push_back(uint8_t(chars.size()));
+  for (char c : chars) text.push_back(uint8_t(c));
   return text;
 }
 

@@ -1,6 +1,7 @@
 // Test fixtures: library files and font images built byte by byte, and temporary folders.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -117,7 +118,8 @@ inline std::vector<uint8_t> PcxEncode(const std::vector<uint8_t>& line) {
 
 // The whole PCX file: 128-byte header, `encoded`, then the palette block when asked for.
 inline std::vector<uint8_t> PcxBytes(const Pcx& p) {
-  std::vector<uint8_t> out(128, 0);
+  // Sized once and copied into: growing the header by inserts trips GCC 12's bounds analysis.
+  std::vector<uint8_t> out(128 + p.encoded.size() + (p.palette ? 1 + p.rgb.size() : 0), 0);
   out[0] = p.manufacturer;
   out[1] = p.version;
   out[2] = 1;  // run-length encoding
@@ -128,10 +130,11 @@ inline std::vector<uint8_t> PcxBytes(const Pcx& p) {
   Put16(out, 10, uint16_t(p.ymax));
   out[65] = p.planes;
   Put16(out, 66, p.bytesPerLine);
-  out.insert(out.end(), p.encoded.begin(), p.encoded.end());
+  std::copy(p.encoded.begin(), p.encoded.end(), out.begin() + 128);
   if (p.palette) {
-    out.push_back(p.marker);
-    out.insert(out.end(), p.rgb.begin(), p.rgb.end());
+    size_t at = 128 + p.encoded.size();
+    out[at] = p.marker;
+    std::copy(p.rgb.begin(), p.rgb.end(), out.begin() + long(at + 1));
   }
   return out;
 }
