@@ -21,6 +21,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
+#include "tests/support/scan_codes.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ class Recorder : public platform::Host {
     // refill the buffer while the game empties it.
     if (phase_ == Phase::kFire && armed_) {
       armed_ = false;
-      platform::PushKeystroke(0x48, 0);
+      platform::PushKeystroke(fixtures::kUp.scan, fixtures::kUp.chr);
     }
     if (phase_ == Phase::kLeave && !quitAsked_) {
       quitAsked_ = true;

@@ -1,5 +1,5 @@
 // Text drawing and the glyph plotter, checked against the pixels the glyphs' bits call for.
-#include "tests/fonts/font_support.h"
+#include "tests/fonts/fonts_support.h"
 
 namespace {
 

@@ -28,7 +28,8 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "platform/random.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
+#include "tests/support/scan_codes.h"
 
 namespace gametest {
 
@@ -37,13 +38,11 @@ using platform::HeadlessHost;
 using platform::PresentedFrame;
 
 // ---- Keys (scan code, character code) ----
-struct Key {
-  uint8_t scan, chr;
-};
-inline constexpr Key kRight{0x4D, 0}, kLeft{0x4B, 0}, kDown{0x50, 0}, kUp{0x48, 0};
-inline constexpr Key kEscape{0x01, 0x1B}, kEnter{0x1C, 0x0D};
-inline constexpr Key kLetterM{0x32, 'm'}, kLetterK{0x25, 'k'}, kLetterP{0x19, 'p'}, kLetterH{0x23, 'h'};
-inline constexpr Key kLetterA{0x1E, 'a'};
+using Key = fixtures::Keystroke;
+using fixtures::kDown, fixtures::kEnter, fixtures::kEscape, fixtures::kLeft, fixtures::kRight,
+    fixtures::kUp;
+using fixtures::kLetterA, fixtures::kLetterH, fixtures::kLetterK, fixtures::kLetterM,
+    fixtures::kLetterP;
 
 inline constexpr Cycles kTick = platform::kCyclesPerTick;
 inline constexpr int kCentreCount = 70;  // JoyX of a centred stick

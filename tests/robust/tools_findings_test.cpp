@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "frontend/png.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
 #include "tools/image.h"
 #include "tools/library_file.h"
 #include "tools/manifest.h"

@@ -19,33 +19,16 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
+#include "tests/support/mode20.h"
 #include "frontend/png.h"
 #include "tools/image.h"
 #include "tools/library_file.h"
 
 namespace tools_test {
 
-// A fresh machine in mode 20 with an empty library state and font table.
-class MachineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform::PowerOn(&host_);
-    SetMode(20);
-  }
-  void TearDown() override {
-    if (handle_ != 0) LibClose(handle_);
-  }
-  // Writes `bytes` as a library file and opens it through the game's library.
-  uint16_t OpenLibrary(const std::vector<uint8_t>& bytes) {
-    handle_ = LibOpen(dir_.Write("test.dat", bytes).c_str());
-    return handle_;
-  }
-
-  platform::HeadlessHost host_;
-  fixtures::TempDir dir_;
-  uint16_t handle_ = 0;
-};
+// A fresh machine in mode 20 with an empty library state and font table, and OpenLibrary.
+using MachineTest = fixtures::LibraryOnMode20;
 
 // An image whose pixel (x, y) is f(x, y), with a palette of distinct colours.
 template <typename F>

@@ -15,7 +15,8 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
+#include "tests/support/mode20.h"
 
 namespace font_test {
 
@@ -123,13 +124,6 @@ inline InkBounds InkBox(uint8_t colour) {
 }
 
 // A machine in mode 20 on a fresh headless host, the font table empty.
-class Mode20 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform::PowerOn(&host);
-    SetMode(20);
-  }
-  platform::HeadlessHost host;
-};
+using fixtures::Mode20;
 
 }  // namespace font_test
