@@ -1,6 +1,6 @@
 // Whole games under the headless host for the game's tests: a fixture art sheet and fonts in
-// a library, a run helper, per-frame input through the play loop's frame hook, target
-// prediction from the seed, and models of the block font's ink.
+// a library, a run helper, per-frame input scripted on the headless host, target prediction
+// from the seed, and models of the block font's ink.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -87,9 +87,9 @@ inline std::vector<fixtures::Entry> FixtureEntries() {
   return {FontEntry("MODERN28.FGF"), ArtEntry(), FontEntry("STERLG13.FGF")};
 }
 
-// ---- Per-frame input through the play loop's frame hook ----
+// ---- Per-frame input, by play frame, and what each frame started from ----
 struct FrameInput {
-  std::vector<Key> keys;                // pushed into the BIOS buffer before the controls read
+  std::vector<Key> keys;                // typed, in order, just before the controls read
   std::optional<int> stickCount;        // JoyX count to set (connected) ...
   bool disconnect = false;              // ... or the stick stops answering
   unsigned buttons = 0;
@@ -118,12 +118,17 @@ inline void FrameHookFunction(int frame) {
                        Target1(), Target2()});
   auto it = hook.input.find(frame);
   if (it != hook.input.end()) {
+    // The host counts presented frames, and a shot presents more than one, so a play frame's
+    // input is handed to the host's script here, due at once: the controls' first read of
+    // the keyboard pumps it in.
     const FrameInput& in = it->second;
-    for (const Key& k : in.keys) platform::PushKeystroke(k.scan, k.chr);
+    int now = int(hook.host->Frames().size());
+    for (const Key& k : in.keys) hook.host->KeyAtFrame(now, k.scan, k.chr);
     if (in.disconnect)
-      platform::SetStick(false, 0, 0, 0);
+      hook.host->StickAtFrame(now, false, 0, 0, 0);
     else if (in.stickCount)
-      platform::SetStick(true, HeadlessHost::AxisForCount(*in.stickCount), 0, in.buttons);
+      hook.host->StickAtFrame(now, true, HeadlessHost::AxisForCount(*in.stickCount), 0,
+                              in.buttons);
     if (in.setShots) SetShots(*in.setShots);
   }
   if (hook.extra) hook.extra(frame);
