@@ -319,7 +319,8 @@ TEST_F(RealWindow, KeysMoveAndFireAndScreenshotsShowTheHeadlessFrame) {
 
   // Headless: the same three moves and two shots, each a few frames apart, then idle frames.
   const uint8_t right = fixtures::kRight.scan, up = fixtures::kUp.scan;
-  auto frames = HeadlessFrames(dir_.path(), {{5, right}, {8, right}, {11, right}, {14, up}, {40, up}}, 80);
+  auto frames =
+      HeadlessFrames(dir_.path(), {{5, right}, {8, right}, {11, right}, {14, up}, {40, up}}, 80);
   ASSERT_GT(frames.size(), 60u);
   const platform::PresentedFrame& last = frames.back();
   // The rows below the targets (cannon, empty play area) and the status bar with the shot

@@ -54,7 +54,8 @@ inline void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
-inline void PngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+inline void PngChunk(std::vector<uint8_t>& out, const char* type,
+                     const std::vector<uint8_t>& body) {
   PutBe32(out, uint32_t(body.size()));
   const size_t start = out.size();
   out.insert(out.end(), type, type + 4);
