@@ -17,7 +17,7 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
 
 #if defined(BLORP_BENCH_WINDOW_PALETTE)
 #include "frontend/screenshot.h"

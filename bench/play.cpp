@@ -22,6 +22,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
+#include "tests/support/scan_codes.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ class Recorder : public platform::Host {
       armed_ = false;
       singleWaiting_ = singleDue_;
       singleDue_ = false;
-      platform::PushKeystroke(0x48, 0);
+      platform::PushKeystroke(fixtures::kUp.scan, fixtures::kUp.chr);
     }
     if (phase_ == Phase::kLeave && !quitAsked_) {
       quitAsked_ = true;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
+#include "frontend/png.h"
 
 namespace {
 
@@ -25,7 +25,6 @@ std::array<uint8_t, kWidth * kHeight> sheet{};
 std::array<uint8_t, 768> palette{};
 
 // ---- Palette: fixed colours, then ramps ----
-constexpr int kBeam = 4, kScoreFace = 8, kScoreEdge = 29;
 constexpr int kSteel = 32;    // 16 greys with a cold tint, dark to bright
 constexpr int kBlue = 48;     // 16 blues, dark to bright
 constexpr int kFire = 64;     // 32: deep red, red, orange, yellow, white
@@ -394,31 +393,21 @@ void DrawTitlePage() {
 
 // `scale` > 1 writes an enlarged copy for viewing; the game's sheet is scale 1.
 bool WritePng(const char* path, int scale) {
+  pngio::IndexedImage image;
+  image.width = kWidth * scale;
+  image.height = kHeight * scale;
+  image.palette = palette;
+  image.pixels.reserve(size_t(image.width) * size_t(image.height));
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      image.pixels.push_back(sheet[size_t((y / scale) * kWidth + x / scale)]);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!pngio::EncodeIndexed(image, bytes, error)) return false;
   FILE* file = std::fopen(path, "wb");
   if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(kWidth * scale), png_uint_32(kHeight * scale), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[256];
-  for (int i = 0; i < 256; ++i)
-    colours[i] = {palette[size_t(3 * i)], palette[size_t(3 * i + 1)], palette[size_t(3 * i + 2)]};
-  png_set_PLTE(png, info, colours, 256);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(size_t(kWidth * scale));
-  for (int y = 0; y < kHeight * scale; ++y) {
-    for (int x = 0; x < kWidth * scale; ++x) row[size_t(x)] = sheet[size_t((y / scale) * kWidth + x / scale)];
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "fuzz/game_run.h"
+#include "library/library_format.h"
 
 namespace fuzz {
 namespace {
@@ -49,15 +50,12 @@ std::vector<EntryAt> Entries(const Bytes& file) {
   return out;
 }
 
+// A field past the end of a cut copy is left out.
 void Put16(Bytes& b, size_t at, uint16_t v) {
-  if (at + 1 < b.size()) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-  }
+  if (at + 1 < b.size()) PutLe16(b.data() + at, v);
 }
 void Put32(Bytes& b, size_t at, uint32_t v) {
-  if (at + 3 < b.size())
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  if (at + 3 < b.size()) PutLe32(b.data() + at, v);
 }
 
 class Maker {

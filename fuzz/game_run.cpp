@@ -7,6 +7,7 @@
 #include "platform/headless.h"
 #include "platform/kit.h"
 #include "platform/machine.h"
+#include "tests/support/scan_codes.h"
 
 namespace fuzz {
 namespace {
@@ -36,9 +37,6 @@ class WatchingHost : public platform::HeadlessHost {
   std::vector<int16_t> cursorX_;
 };
 
-// Scan codes and characters of the keys the script presses.
-constexpr uint8_t kUp = 0x48, kLeft = 0x4B, kRight = 0x4D, kEscapeScan = 0x01, kEscape = 0x1B;
-constexpr uint8_t kSpaceScan = 0x39, kSpace = 0x20;
 
 }  // namespace
 
@@ -51,17 +49,18 @@ GameEnding RunGame(const GameScript& script) {
   if (script.shortGame) {
     double t = script.start;
     if (script.stick) {
-      for (int screen = 0; screen < 3; ++screen, t += 0.6) host.KeyAt(Seconds(t), kSpaceScan, kSpace);
+      for (int screen = 0; screen < 3; ++screen, t += 0.6)
+        host.KeyAt(Seconds(t), fixtures::kSpace.scan, fixtures::kSpace.chr);
       t += 1.0;  // the dissolve
       host.StickAt(Seconds(t), true, 0.5, 0, 1);
       host.StickAt(Seconds(t + 0.4), true, -0.5, 0, 0);
       t += 0.8;
     }
-    host.KeyAt(Seconds(t), kUp, 0);
-    host.KeyAt(Seconds(t + 0.3), kRight, 0);
-    host.KeyAt(Seconds(t + 0.6), kUp, 0);
-    host.KeyAt(Seconds(t + 0.9), kLeft, 0);
-    host.KeyAt(Seconds(t + 1.5), kEscapeScan, kEscape);
+    host.KeyAt(Seconds(t), fixtures::kUp.scan, fixtures::kUp.chr);
+    host.KeyAt(Seconds(t + 0.3), fixtures::kRight.scan, fixtures::kRight.chr);
+    host.KeyAt(Seconds(t + 0.6), fixtures::kUp.scan, fixtures::kUp.chr);
+    host.KeyAt(Seconds(t + 0.9), fixtures::kLeft.scan, fixtures::kLeft.chr);
+    host.KeyAt(Seconds(t + 1.5), fixtures::kEscape.scan, fixtures::kEscape.chr);
     host.QuitAt(Seconds(t + 5));
   }
   if (script.more) script.more(host);

@@ -20,7 +20,7 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::MemoryFile memory;

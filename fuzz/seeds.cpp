@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
 
 namespace {
 
@@ -27,31 +27,23 @@ Bytes Cat(Bytes a, const Bytes& b) {
 
 // A 256-colour PCX of width x height with a gradient, runs and literal bytes of 192 and more.
 Bytes Pcx(int width, int height, int bytesPerLine, uint8_t version) {
-  Bytes b(128, 0);
-  b[0] = 10;
-  b[1] = version;
-  b[2] = 1;
-  b[3] = 8;
-  fixtures::Put16(b, 8, uint16_t(width - 1));
-  fixtures::Put16(b, 10, uint16_t(height - 1));
-  b[65] = 1;
-  fixtures::Put16(b, 66, uint16_t(bytesPerLine));
+  fixtures::Pcx pcx;
+  pcx.version = version;
+  pcx.xmax = int16_t(width - 1);
+  pcx.ymax = int16_t(height - 1);
+  pcx.bytesPerLine = uint16_t(bytesPerLine);
+  // Runs end every 5 columns, so a line holds runs and literals both.
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < bytesPerLine;) {
       uint8_t v = uint8_t(x * 7 + y);
       int run = 1;
       while (x + run < bytesPerLine && run < 63 && (x + run) / 5 == x / 5) ++run;
-      if (run > 1 || v >= 192) {
-        b.push_back(uint8_t(0xC0 | run));
-        b.push_back(v);
-      } else {
-        b.push_back(v);
-      }
+      if (run > 1 || v >= 192) pcx.encoded.push_back(uint8_t(0xC0 | run));
+      pcx.encoded.push_back(v);
       x += run;
     }
-  b.push_back(12);
-  for (int i = 0; i < 768; ++i) b.push_back(uint8_t(i));
-  return b;
+  for (size_t i = 0; i < pcx.rgb.size(); ++i) pcx.rgb[i] = uint8_t(i);
+  return fixtures::PcxBytes(pcx);
 }
 
 Bytes Prelude(uint8_t type, int16_t x, int16_t y, uint8_t page, uint8_t keep, uint8_t memory, uint16_t width) {

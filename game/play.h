@@ -58,7 +58,8 @@ Target Target2();
 
 // ---- For tests ----
 // Called at the start of every frame, before the controls are read, with the frame number
-// from 0; a test delivers its input for that frame from here.
+// from 0: a test reads the state a frame starts from, and scripts the frame's input on its
+// host, here.
 using FrameHook = void (*)(int frame);
 void SetFrameHook(FrameHook hook);
 void ResetPlay();

@@ -27,8 +27,9 @@
 #include "game/game.h"
 #include "platform/headless.h"
 #include "tests/e2e/x11_client.h"
-#include "tests/support/fixtures.h"
-#include "tests/support/png_read.h"
+#include "tests/support/data_files.h"
+#include "tests/support/png_files.h"
+#include "tests/support/scan_codes.h"
 
 extern char** environ;
 
@@ -341,7 +342,9 @@ TEST_F(RealWindow, KeysMoveAndFireAndScreenshotsShowTheHeadlessFrame) {
   EXPECT_NE(Errors().find("saved " + Shots() + "/blorp0001.png\n"), std::string::npos) << Errors();
 
   // Headless: the same three moves and two shots, each a few frames apart, then idle frames.
-  auto frames = HeadlessFrames(dir_.path(), {{5, 0x4D}, {8, 0x4D}, {11, 0x4D}, {14, 0x48}, {40, 0x48}}, 80);
+  const uint8_t right = fixtures::kRight.scan, up = fixtures::kUp.scan;
+  auto frames =
+      HeadlessFrames(dir_.path(), {{5, right}, {8, right}, {11, right}, {14, up}, {40, up}}, 80);
   ASSERT_GT(frames.size(), 60u);
   const platform::PresentedFrame& last = frames.back();
   // The rows below the targets (cannon, empty play area) and the status bar with the shot

@@ -1,5 +1,5 @@
 // Text drawing and the glyph plotter, checked against the pixels the glyphs' bits call for.
-#include "tests/fonts/font_support.h"
+#include "tests/fonts/fonts_support.h"
 
 namespace {
 
@@ -264,9 +264,16 @@ struct Plot {
   int16_t bytesPerRow, rows;
 };
 std::string PlotName(const ::testing::TestParamInfo<Plot>& each) {
-  auto number = [](int v) { return (v < 0 ? "m" : "") + std::to_string(v < 0 ? -v : v); };
+  std::string name;
+  auto part = [&name](const char* label, int v) {
+    name.append(label).append(v < 0 ? "m" : "").append(std::to_string(v < 0 ? -v : v));
+  };
   const Plot& p = each.param;
-  return "X" + number(p.x) + "Y" + number(p.y) + "Bytes" + number(p.bytesPerRow) + "Rows" + number(p.rows);
+  part("X", p.x);
+  part("Y", p.y);
+  part("Bytes", p.bytesPerRow);
+  part("Rows", p.rows);
+  return name;
 }
 class PlotGlyphAt : public Mode20, public ::testing::WithParamInterface<Plot> {};
 

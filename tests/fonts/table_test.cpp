@@ -2,7 +2,7 @@
 // of font images before they are loaded.
 #include <functional>
 
-#include "tests/fonts/font_support.h"
+#include "tests/fonts/fonts_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/frontend/frontend_support.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "frontend/screenshot.h"
-#include "tests/support/fixtures.h"
-#include "tests/support/png_read.h"
+#include "tests/support/data_files.h"
+#include "tests/support/png_files.h"
 
 namespace {
 

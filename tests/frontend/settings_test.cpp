@@ -11,7 +11,7 @@
 
 #include "game/play.h"
 #include "tests/frontend/frontend_support.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
 
 namespace {
 

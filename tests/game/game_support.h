@@ -1,6 +1,6 @@
 // Whole games under the headless host for the game's tests: a fixture art sheet and fonts in
-// a library, a run helper, per-frame input through the play loop's frame hook, target
-// prediction from the seed, and models of the block font's ink.
+// a library, a run helper, per-frame input scripted on the headless host, target prediction
+// from the seed, and models of the block font's ink.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,7 +28,8 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "platform/random.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
+#include "tests/support/scan_codes.h"
 
 namespace gametest {
 
@@ -37,13 +38,11 @@ using platform::HeadlessHost;
 using platform::PresentedFrame;
 
 // ---- Keys (scan code, character code) ----
-struct Key {
-  uint8_t scan, chr;
-};
-inline constexpr Key kRight{0x4D, 0}, kLeft{0x4B, 0}, kDown{0x50, 0}, kUp{0x48, 0};
-inline constexpr Key kEscape{0x01, 0x1B}, kEnter{0x1C, 0x0D};
-inline constexpr Key kLetterM{0x32, 'm'}, kLetterK{0x25, 'k'}, kLetterP{0x19, 'p'}, kLetterH{0x23, 'h'};
-inline constexpr Key kLetterA{0x1E, 'a'};
+using Key = fixtures::Keystroke;
+using fixtures::kDown, fixtures::kEnter, fixtures::kEscape, fixtures::kLeft, fixtures::kRight,
+    fixtures::kUp;
+using fixtures::kLetterA, fixtures::kLetterH, fixtures::kLetterK, fixtures::kLetterM,
+    fixtures::kLetterP;
 
 inline constexpr Cycles kTick = platform::kCyclesPerTick;
 inline constexpr int kCentreCount = 70;  // JoyX of a centred stick
@@ -88,9 +87,9 @@ inline std::vector<fixtures::Entry> FixtureEntries() {
   return {FontEntry("MODERN28.FGF"), ArtEntry(), FontEntry("STERLG13.FGF")};
 }
 
-// ---- Per-frame input through the play loop's frame hook ----
+// ---- Per-frame input, by play frame, and what each frame started from ----
 struct FrameInput {
-  std::vector<Key> keys;                // pushed into the BIOS buffer before the controls read
+  std::vector<Key> keys;                // typed, in order, just before the controls read
   std::optional<int> stickCount;        // JoyX count to set (connected) ...
   bool disconnect = false;              // ... or the stick stops answering
   unsigned buttons = 0;
@@ -119,12 +118,17 @@ inline void FrameHookFunction(int frame) {
                        Target1(), Target2()});
   auto it = hook.input.find(frame);
   if (it != hook.input.end()) {
+    // The host counts presented frames, and a shot presents more than one, so a play frame's
+    // input is handed to the host's script here, due at once: the controls' first read of
+    // the keyboard pumps it in.
     const FrameInput& in = it->second;
-    for (const Key& k : in.keys) platform::PushKeystroke(k.scan, k.chr);
+    int now = int(hook.host->Frames().size());
+    for (const Key& k : in.keys) hook.host->KeyAtFrame(now, k.scan, k.chr);
     if (in.disconnect)
-      platform::SetStick(false, 0, 0, 0);
+      hook.host->StickAtFrame(now, false, 0, 0, 0);
     else if (in.stickCount)
-      platform::SetStick(true, HeadlessHost::AxisForCount(*in.stickCount), 0, in.buttons);
+      hook.host->StickAtFrame(now, true, HeadlessHost::AxisForCount(*in.stickCount), 0,
+                              in.buttons);
     if (in.setShots) SetShots(*in.setShots);
   }
   if (hook.extra) hook.extra(frame);

@@ -6,14 +6,14 @@
 // After a deliberate change to what the game shows, regenerate them with
 //   BLORP_REGENERATE_GOLDEN=1 ctest -R '^game\.Golden' --test-dir <build folder>
 // and commit the changed .digest and .png files.
-#include <png.h>
-
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "frontend/png.h"
 #include "tests/game/game_support.h"
 
 namespace gametest {
@@ -34,28 +34,12 @@ uint8_t Level8(uint8_t c) { return uint8_t((c * 255 + 31) / 63); }
 
 // Writes the frame as an 8-bit indexed PNG with the frame's colour table as its palette.
 bool WritePng(const fs::path& path, const PresentedFrame& frame) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[256];
-  for (int i = 0; i < 256; ++i)
-    palette[i] = {Level8(frame.dac[size_t(3 * i)]), Level8(frame.dac[size_t(3 * i + 1)]),
-                  Level8(frame.dac[size_t(3 * i + 2)])};
-  png_set_PLTE(png, info, palette, 256);
-  png_write_info(png, info);
-  for (int y = 0; y < 200; ++y) png_write_row(png, frame.pixels.data() + size_t(y) * 320);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  std::array<uint8_t, 768> palette;
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = Level8(frame.dac[i]);
+  std::string error;
+  bool written = pngio::WriteScreenPng(path.string(), frame.pixels.data(), palette.data(), error);
+  if (!written) ADD_FAILURE() << error;
+  return written;
 }
 
 std::string Hex(uint64_t v) {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <sstream>
 
-#include "tests/library/harness.h"
+#include "tests/library/library_support.h"
 
 namespace {
 

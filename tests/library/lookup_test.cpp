@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "tests/library/harness.h"
+#include "tests/library/library_support.h"
 
 namespace {
 

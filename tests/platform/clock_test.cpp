@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "machine_test_support.h"
 #include "platform/bios.h"
 #include "platform/kit.h"
 #include "platform/machine.h"
+#include "tests/platform/platform_support.h"
 
 namespace {
 

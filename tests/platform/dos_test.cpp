@@ -6,9 +6,9 @@
 #include <numeric>
 #include <vector>
 
-#include "machine_test_support.h"
 #include "platform/machine.h"
-#include "tests/support/fixtures.h"
+#include "tests/platform/platform_support.h"
+#include "tests/support/data_files.h"
 
 namespace {
 

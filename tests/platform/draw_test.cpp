@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "machine_test_support.h"
 #include "platform/kit.h"
 #include "platform/vga.h"
+#include "tests/platform/platform_support.h"
 
 namespace {
 

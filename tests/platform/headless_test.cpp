@@ -10,11 +10,14 @@
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "platform/vga.h"
+#include "tests/support/scan_codes.h"
 
 namespace {
 
 using platform::HeadlessHost;
 using platform::kCyclesPerTick;
+using fixtures::kEscape, fixtures::kLetterA, fixtures::kLetterB, fixtures::kLetterC,
+    fixtures::kLetterD, fixtures::kSpace;
 
 TEST(Headless, RecordsOutputExitCodeAndDisplayChanges) {
   HeadlessHost host;
@@ -98,10 +101,10 @@ TEST(Headless, FramesCarryTimeAndADigestOfPixelsAndColours) {
 
 TEST(Headless, ScriptIsDeliveredByTimeAndByFrameInOrder) {
   HeadlessHost host;
-  host.KeyAt(20000, 0x1E, 'a');
-  host.KeyAtFrame(2, 0x30, 'b');
-  host.KeyAt(20000, 0x2E, 'c');
-  host.KeyAtFrame(0, 0x20, 'd');
+  host.KeyAt(20000, kLetterA.scan, kLetterA.chr);
+  host.KeyAtFrame(2, kLetterB.scan, kLetterB.chr);
+  host.KeyAt(20000, kLetterC.scan, kLetterC.chr);
+  host.KeyAtFrame(0, kLetterD.scan, kLetterD.chr);
   std::string typed;
   std::vector<platform::Cycles> when;
   host.Run([&] {
@@ -139,7 +142,7 @@ TEST(Headless, RunPowersOn) {
     SetActivePage(2);
     SetColor(5);
     FillRect(0, 319, 0, 199);
-    platform::PushKeystroke(1, 27);
+    platform::PushKeystroke(kEscape.scan, kEscape.chr);
     platform::SetStick(true, 0, 0, 3);
   });
   HeadlessHost second;
@@ -214,7 +217,7 @@ TEST(RandomNumbers, UniformWithinRange) {
 // A small program of kit operations, run as the game would run them, and its record.
 TEST(Headless, SmallProgramRecord) {
   HeadlessHost host;
-  host.KeyAtFrame(1, 0x39, ' ');  // once the grey screen has been shown
+  host.KeyAtFrame(1, kSpace.scan, kSpace.chr);  // once the grey screen has been shown
   host.StickAt(0, true, HeadlessHost::AxisForCount(90), 0, 0);
   int16_t centre = 0;
   int code = host.Run([&] {

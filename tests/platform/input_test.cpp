@@ -1,15 +1,19 @@
 // Input: the BIOS keyboard buffer and the kit's key reads, joystick 1, and quit requests.
 #include <gtest/gtest.h>
 
-#include "machine_test_support.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
 #include "platform/machine.h"
+#include "tests/platform/platform_support.h"
+#include "tests/support/scan_codes.h"
 
 namespace {
 
 using platform::HeadlessHost;
+using fixtures::kDown, fixtures::kEnter, fixtures::kEscape, fixtures::kLeft, fixtures::kRight;
+using fixtures::kLetterA, fixtures::kLetterB, fixtures::kLetterC, fixtures::kLetterD,
+    fixtures::kLetterE, fixtures::kLetterH, fixtures::kLetterM, fixtures::kSpace, fixtures::kUp;
 using platform_test::Mode20;
 
 class Keyboard : public Mode20 {};
@@ -21,9 +25,14 @@ TEST_F(Keyboard, PollKeyCodes) {
     int16_t key, aux;
   };
   const Case cases[] = {
-      {"Up", 0x48, 0x00, 0, 72},    {"Left", 0x4B, 0x00, 0, 75}, {"Right", 0x4D, 0x00, 0, 77},
-      {"Down", 0x50, 0x00, 0, 80},  {"Escape", 0x01, 0x1B, 27, 0}, {"Enter", 0x1C, 0x0D, 13, 0},
-      {"M", 0x32, 'M', 'M', 0},     {"h", 0x23, 'h', 'h', 0},
+      {"Up", kUp.scan, kUp.chr, 0, 72},
+      {"Left", kLeft.scan, kLeft.chr, 0, 75},
+      {"Right", kRight.scan, kRight.chr, 0, 77},
+      {"Down", kDown.scan, kDown.chr, 0, 80},
+      {"Escape", kEscape.scan, kEscape.chr, 27, 0},
+      {"Enter", kEnter.scan, kEnter.chr, 13, 0},
+      {"M", kLetterM.scan, 'M', 'M', 0},  // shifted: the same key, the capital
+      {"h", kLetterH.scan, kLetterH.chr, 'h', 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -39,12 +48,13 @@ TEST_F(Keyboard, PollKeyCodes) {
 }
 
 TEST_F(Keyboard, FullBufferDropsTheSixteenthKeystroke) {
-  for (int i = 0; i < 15; ++i) EXPECT_TRUE(platform::PushKeystroke(0x1E, uint8_t('a' + i))) << i;
-  EXPECT_FALSE(platform::PushKeystroke(0x1E, 'z'));
+  for (int i = 0; i < 15; ++i)
+    EXPECT_TRUE(platform::PushKeystroke(kLetterA.scan, uint8_t('a' + i))) << i;
+  EXPECT_FALSE(platform::PushKeystroke(kLetterA.scan, 'z'));
   int16_t key, aux;
   PollKey(key, aux);
   EXPECT_EQ(key, 'a');
-  EXPECT_TRUE(platform::PushKeystroke(0x1E, 'y'));  // one slot free again
+  EXPECT_TRUE(platform::PushKeystroke(kLetterA.scan, 'y'));  // one slot free again
   for (int i = 1; i < 15; ++i) {
     PollKey(key, aux);
     EXPECT_EQ(key, 'a' + i);
@@ -56,7 +66,7 @@ TEST_F(Keyboard, FullBufferDropsTheSixteenthKeystroke) {
 TEST_F(Keyboard, Interrupt16hPeeksAndReads) {
   uint16_t keystroke = 0;
   EXPECT_FALSE(BiosKeyWaiting(keystroke));
-  platform::PushKeystroke(0x39, ' ');
+  platform::PushKeystroke(kSpace.scan, kSpace.chr);
   ASSERT_TRUE(BiosKeyWaiting(keystroke));
   EXPECT_EQ(keystroke, 0x3920);
   ASSERT_TRUE(BiosKeyWaiting(keystroke));  // still there
@@ -65,17 +75,17 @@ TEST_F(Keyboard, Interrupt16hPeeksAndReads) {
 }
 
 TEST_F(Keyboard, ReadKeyWaitsForTheScriptedKey) {
-  host.KeyAt(300000, 0x1C, 0x0D);
+  host.KeyAt(300000, kEnter.scan, kEnter.chr);
   EXPECT_EQ(BiosReadKey(), 0x1C0D);
   EXPECT_EQ(host.Now(), 300000u);
 }
 
 TEST_F(Keyboard, WaitKeyDropsWhatWaitedAndTakesANewKey) {
-  platform::PushKeystroke(0x1E, 'a');
-  platform::PushKeystroke(0x30, 'b');
-  host.KeyAt(0, 0x2E, 'c');          // delivered by WaitKey's first pump: also dropped
-  host.KeyAt(500000, 0x20, 'd');     // the key that ends the wait
-  host.KeyAt(500000, 0x12, 'e');     // arrives with it and stays
+  platform::PushKeystroke(kLetterA.scan, kLetterA.chr);
+  platform::PushKeystroke(kLetterB.scan, kLetterB.chr);
+  host.KeyAt(0, kLetterC.scan, kLetterC.chr);  // delivered by WaitKey's first pump: also dropped
+  host.KeyAt(500000, kLetterD.scan, kLetterD.chr);  // the key that ends the wait
+  host.KeyAt(500000, kLetterE.scan, kLetterE.chr);  // arrives with it and stays
   WaitKey();
   EXPECT_EQ(host.Now(), 500000u);
   int16_t key, aux;
@@ -89,7 +99,7 @@ TEST_F(Keyboard, WaitKeyShowsTheDrawnScreenBeforeTheKey) {
   SetColor(7);
   FillRect(0, 319, 0, 199);  // drawn in view: shown while the key is awaited
   size_t frames = host.Frames().size();
-  host.KeyAtFrame(int(frames) + 1, 0x39, ' ');
+  host.KeyAtFrame(int(frames) + 1, kSpace.scan, kSpace.chr);
   WaitKey();
   ASSERT_EQ(host.Frames().size(), frames + 1);
   EXPECT_EQ(host.Frames().back().pixels[12345], 7);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "machine_test_support.h"
 #include "platform/kit.h"
+#include "tests/platform/platform_support.h"
 
 namespace {
 

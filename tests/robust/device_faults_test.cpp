@@ -9,7 +9,8 @@
 #include "fuzz/game_run.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
+#include "tests/support/scan_codes.h"
 
 namespace {
 
@@ -55,12 +56,13 @@ TEST_F(DeviceFaults, StickPulledOutMidGameAndPluggedBack) {
   script.stick = true;
   script.shortGame = false;
   script.more = [](HeadlessHost& h) {
-    for (double t : {1.0, 1.6, 2.2}) h.KeyAt(At(t), 0x39, ' ');  // the three calibration screens
+    // The three calibration screens.
+    for (double t : {1.0, 1.6, 2.2}) h.KeyAt(At(t), fixtures::kSpace.scan, fixtures::kSpace.chr);
     h.StickAt(At(4.0), false, 0, 0, 0);                          // pulled out
     h.StickAt(At(5.0), true, 0, 0, 0);                           // plugged back, centred
     h.StickAt(At(6.0), true, HeadlessHost::AxisForCount(70 + 36), 0, 0);
     h.StickAt(At(7.0), true, 0, 0, 0);
-    h.KeyAt(At(8.0), 0x01, 0x1B);
+    h.KeyAt(At(8.0), fixtures::kEscape.scan, fixtures::kEscape.chr);
   };
   fuzz::GameEnding e = fuzz::RunGame(script);
   ExpectCleanGoodbye(e);

@@ -12,7 +12,7 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include "frontend/png.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
+#include "tests/support/png_files.h"
 #include "tools/image.h"
 #include "tools/library_file.h"
 #include "tools/manifest.h"
@@ -50,48 +51,16 @@ TEST(PackerFindings, DamagedEntryNameGivesOneLineError) {
 
 namespace {
 
-uint32_t Crc(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = from; i < to; ++i) {
-    crc ^= bytes[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
-  PutBe32(out, uint32_t(body.size()));
-  const size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), body.begin(), body.end());
-  PutBe32(out, Crc(out, start, out.size()));
-}
-
 // A PNG of an indexed header claiming `width` x `height` and 8-bit indices, a palette of two
-// colours, and an IDAT stream of one stored block holding `rows` (filter byte included).
+// colours, and an IDAT stream of one stored block holding `scanLines` (filter bytes included).
 std::vector<uint8_t> HandMadePng(uint32_t width, uint32_t height,
-                                 const std::vector<uint8_t>& rows) {
-  std::vector<uint8_t> out = {137, 'P', 'N', 'G', 13, 10, 26, 10};
-  std::vector<uint8_t> ihdr;
-  PutBe32(ihdr, width);
-  PutBe32(ihdr, height);
-  ihdr.insert(ihdr.end(), {8, 3, 0, 0, 0});
-  Chunk(out, "IHDR", ihdr);
-  Chunk(out, "PLTE", {0, 0, 0, 255, 255, 255});
-  // zlib header, one stored block, then the Adler-32 of the rows.
-  std::vector<uint8_t> z = {0x78, 0x01, 1, uint8_t(rows.size()), uint8_t(rows.size() >> 8),
-                            uint8_t(~rows.size()), uint8_t(~rows.size() >> 8)};
-  z.insert(z.end(), rows.begin(), rows.end());
-  uint32_t a = 1, b = 0;
-  for (uint8_t v : rows) a = (a + v) % 65521, b = (b + a) % 65521;
-  PutBe32(z, b << 16 | a);
-  Chunk(out, "IDAT", z);
-  Chunk(out, "IEND", {});
-  return out;
+                                 const std::vector<uint8_t>& scanLines) {
+  fixtures::RawPng png;
+  png.width = width;
+  png.height = height;
+  png.scanLines = scanLines;
+  png.palette = {{0, 0, 0}, {255, 255, 255}};
+  return fixtures::RawPngBytes(png);
 }
 
 // An 87-byte PNG claiming 1,000,000 x 1,000,000 made the reader take width x height bytes

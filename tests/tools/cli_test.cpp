@@ -176,11 +176,12 @@ TEST_F(Cli, AFailedPackLeavesAnEarlierOutputAsItWas) {
 
 TEST_F(Cli, ListAndExtractRefuseWhatTheyCannotRead) {
   dir_.Write("cut.dat", std::vector<uint8_t>(100, 0));  // shorter than one header
-  pack::LibraryEntry raw{"RAW", 0, 0, {1, 2}};
-  dir_.Write("lib.dat", pack::LibraryBytes({raw}));
+  dir_.Write("lib.dat", fixtures::LibraryBytes({{"RAW", 0, {1, 2}}}));
   // A damaged header: a line feed in the name and a length past the end of the file.
-  std::vector<uint8_t> damaged = pack::LibraryBytes({pack::LibraryEntry{"A\nB", 0, 0, {1}}});
-  damaged[16] = 0xFF;
+  fixtures::Entry damagedEntry{"A\nB", 0, {1}};
+  damagedEntry.overrideLength = true;
+  damagedEntry.dataLength = 0xFF;
+  std::vector<uint8_t> damaged = fixtures::LibraryBytes({damagedEntry});
   dir_.Write("damaged.dat", damaged);
   struct Case {
     const char* what;

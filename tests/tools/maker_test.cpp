@@ -78,7 +78,7 @@ TEST_F(Maker, ExtractAllWritesNothingOutsideItsFolder) {
        {std::string(".."), std::string("../X"), std::string("A/B"), std::string("A\nB")}) {
     SCOPED_TRACE(pack::Printable(name));
     fixtures::TempDir dir;
-    dir.Write("lib.dat", pack::LibraryBytes({{name, 0, 0, {1, 2}}}));
+    dir.Write("lib.dat", fixtures::LibraryBytes({{name, 0, {1, 2}}}));
     RunResult r = RunPack("extract " + (dir.path() / "lib.dat").string() + " " +
                           (dir.path() / "out/in").string() + " --all");
     ExpectOneLineFailure(r, "entry");
@@ -86,15 +86,13 @@ TEST_F(Maker, ExtractAllWritesNothingOutsideItsFolder) {
     EXPECT_FALSE(fs::exists(dir.path() / "X"));
   }
   // A lower-case name, which the game never finds and the packer never writes.
-  std::vector<uint8_t> lower = pack::LibraryBytes({{"LOWER", 0, 0, {1, 2}}});
-  lower[1] = 'o';
-  dir_.Write("lower.dat", lower);
+  dir_.Write("lower.dat", fixtures::LibraryBytes({{"LoWER", 0, {1, 2}}}));
   ExpectOneLineFailure(RunPack("extract " + Path("lower.dat") + " " + Path("low") + " --all"),
                        "lower-case");
   EXPECT_FALSE(fs::exists(Path("low")));
   // A link in the folder is not followed.
   fs::create_directory(Path("out"));
-  dir_.Write("lib.dat", pack::LibraryBytes({{"A", 0, 0, {1, 2}}}));
+  dir_.Write("lib.dat", fixtures::LibraryBytes({{"A", 0, {1, 2}}}));
   ASSERT_EQ(symlink(Path("elsewhere").c_str(), Path("out/A").c_str()), 0);
   ExpectOneLineFailure(RunPack("extract " + Path("lib.dat") + " " + Path("out") + " --all"),
                        "symbolic link");
@@ -181,7 +179,7 @@ TEST_F(Maker, HostileFilesAreRefusedInOneLine) {
   dir_.Write("pipe.manifest", Bytes("P.BIN raw pipe\n"));
   dir_.Write("sparse.manifest", Bytes("S.BIN raw sparse.bin\n"));
   dir_.Write("\x1b[2J.manifest", Bytes("A pcx absent.png\n"));
-  dir_.Write("lib.dat", pack::LibraryBytes({{"A", 0, 0, {1, 2}}}));
+  dir_.Write("lib.dat", fixtures::LibraryBytes({{"A", 0, {1, 2}}}));
   struct Case {
     const char* what;
     std::string args;

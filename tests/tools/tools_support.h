@@ -1,10 +1,8 @@
 // What the packer tests share: a machine in mode 20, indexed images made to order, PNG files
-// written straight through libpng (bad ones too), and running the blorppack program.
+// of any kind (bad ones too), and running the blorppack program.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,33 +17,17 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
+#include "tests/support/mode20.h"
+#include "tests/support/png_files.h"
 #include "frontend/png.h"
 #include "tools/image.h"
 #include "tools/library_file.h"
 
 namespace tools_test {
 
-// A fresh machine in mode 20 with an empty library state and font table.
-class MachineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform::PowerOn(&host_);
-    SetMode(20);
-  }
-  void TearDown() override {
-    if (handle_ != 0) LibClose(handle_);
-  }
-  // Writes `bytes` as a library file and opens it through the game's library.
-  uint16_t OpenLibrary(const std::vector<uint8_t>& bytes) {
-    handle_ = LibOpen(dir_.Write("test.dat", bytes).c_str());
-    return handle_;
-  }
-
-  platform::HeadlessHost host_;
-  fixtures::TempDir dir_;
-  uint16_t handle_ = 0;
-};
+// A fresh machine in mode 20 with an empty library state and font table, and OpenLibrary.
+using MachineTest = fixtures::LibraryOnMode20;
 
 // An image whose pixel (x, y) is f(x, y), with a palette of distinct colours.
 template <typename F>
@@ -76,28 +58,22 @@ inline std::string WritePng(const fixtures::TempDir& dir, const std::string& nam
   return dir.Write(name, bytes);
 }
 
-// A PNG of any colour type and depth straight from libpng: `rows` hold packed samples.
+// A PNG of any colour type and depth, built chunk by chunk: `rows` hold packed samples.
 // `palette` entries and `trns` alpha values are written when given.
 inline std::string WriteRawPng(const fixtures::TempDir& dir, const std::string& name, int width,
                                int height, int colourType, int depth,
                                const std::vector<std::vector<uint8_t>>& rows,
                                const std::vector<png_color>& palette = {},
                                const std::vector<uint8_t>& trns = {}) {
-  std::string path = (dir.path() / name).string();
-  FILE* file = std::fopen(path.c_str(), "wb");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colourType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
-  if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
-  png_write_info(png, info);
-  for (const auto& row : rows) png_write_row(png, row.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-  return path;
+  fixtures::RawPng png;
+  png.width = uint32_t(width);
+  png.height = uint32_t(height);
+  png.depth = uint8_t(depth);
+  png.colourType = uint8_t(colourType);
+  png.scanLines = fixtures::Unfiltered(rows);
+  png.palette = palette;
+  png.trns = trns;
+  return dir.Write(name, fixtures::RawPngBytes(png));
 }
 
 // ---- The blorppack program ----

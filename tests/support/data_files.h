@@ -1,11 +1,16 @@
-// Test fixtures: library files and font images built byte by byte, and temporary folders.
+// Test fixtures: library files, PCX pictures and font images built from tables of their
+// fields, in the layouts of library/library_format.h and fonts/font_format.h; temporary folders.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "fonts/font_format.h"
+#include "library/library_format.h"
 
 namespace fixtures {
 
@@ -19,24 +24,21 @@ struct Entry {
   int32_t dataLength = 0;     // written instead of data.size() when overrideLength is set
 };
 
-inline void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-  out[at] = uint8_t(v);
-  out[at + 1] = uint8_t(v >> 8);
-}
-inline void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
-}
+inline void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) { PutLe16(out.data() + at, v); }
+inline void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) { PutLe32(out.data() + at, v); }
 
 // The bytes of a library: header, data, header, data, ...
 inline std::vector<uint8_t> LibraryBytes(const std::vector<Entry>& entries) {
   std::vector<uint8_t> out;
   for (const Entry& e : entries) {
     size_t at = out.size();
-    out.resize(at + 128, 0);
-    for (size_t i = 0; i < e.name.size() && i < 13; ++i) out[at + i] = uint8_t(e.name[i]);
-    out[at + 14] = e.type;
-    Put32(out, at + 16, e.overrideLength ? uint32_t(e.dataLength) : uint32_t(e.data.size()));
-    Put16(out, at + 20, e.imageWidth);
+    out.resize(at + kEntryHeaderSize, 0);
+    for (size_t i = 0; i < e.name.size() && i < kMaxEntryNameLength; ++i)
+      out[at + i] = uint8_t(e.name[i]);
+    out[at + kEntryTypeOffset] = e.type;
+    Put32(out, at + kDataLengthOffset,
+          e.overrideLength ? uint32_t(e.dataLength) : uint32_t(e.data.size()));
+    Put16(out, at + kImageWidthOffset, e.imageWidth);
     out.insert(out.end(), e.data.begin(), e.data.end());
   }
   return out;
@@ -86,14 +88,14 @@ class InDirectory {
 // ---- PCX images ----
 // The fields a PCX header carries that matter here; `encoded` is the scan-line data as stored.
 struct Pcx {
-  uint8_t manufacturer = 10;
+  uint8_t manufacturer = kPcxManufacturer;
   uint8_t version = 5;
   int16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
   uint8_t planes = 1;
   uint16_t bytesPerLine = 0;
   std::vector<uint8_t> encoded;
   bool palette = true;                 // append the 769-byte block
-  uint8_t marker = 12;                 // its first byte
+  uint8_t marker = kPcxPaletteMarker;  // its first byte
   std::array<uint8_t, 768> rgb{};      // 256 x (red, green, blue), 8 bits each
 };
 
@@ -103,11 +105,11 @@ inline std::vector<uint8_t> PcxEncode(const std::vector<uint8_t>& line) {
   std::vector<uint8_t> out;
   for (size_t i = 0; i < line.size();) {
     size_t n = 1;
-    while (i + n < line.size() && line[i + n] == line[i] && n < 63) ++n;
-    if (n == 1 && line[i] < 192) {
+    while (i + n < line.size() && line[i + n] == line[i] && n < kPcxMaxRun) ++n;
+    if (n == 1 && line[i] < kPcxRunFlag) {
       out.push_back(line[i]);
     } else {
-      out.push_back(uint8_t(192 + n));
+      out.push_back(uint8_t(kPcxRunFlag + n));
       out.push_back(line[i]);
     }
     i += n;
@@ -117,21 +119,24 @@ inline std::vector<uint8_t> PcxEncode(const std::vector<uint8_t>& line) {
 
 // The whole PCX file: 128-byte header, `encoded`, then the palette block when asked for.
 inline std::vector<uint8_t> PcxBytes(const Pcx& p) {
-  std::vector<uint8_t> out(128, 0);
-  out[0] = p.manufacturer;
-  out[1] = p.version;
-  out[2] = 1;  // run-length encoding
-  out[3] = 8;  // bits per pixel
-  Put16(out, 4, uint16_t(p.xmin));
-  Put16(out, 6, uint16_t(p.ymin));
-  Put16(out, 8, uint16_t(p.xmax));
-  Put16(out, 10, uint16_t(p.ymax));
-  out[65] = p.planes;
-  Put16(out, 66, p.bytesPerLine);
-  out.insert(out.end(), p.encoded.begin(), p.encoded.end());
+  // Sized once and copied into: growing the header by inserts trips GCC 12's bounds analysis.
+  std::vector<uint8_t> out(
+      kPcxHeaderSize + p.encoded.size() + (p.palette ? kPcxPaletteBlockSize : 0), 0);
+  out[kPcxManufacturerOffset] = p.manufacturer;
+  out[kPcxVersionOffset] = p.version;
+  out[kPcxEncodingOffset] = 1;  // run-length encoding
+  out[kPcxBitsOffset] = 8;
+  Put16(out, kPcxXminOffset, uint16_t(p.xmin));
+  Put16(out, kPcxYminOffset, uint16_t(p.ymin));
+  Put16(out, kPcxXmaxOffset, uint16_t(p.xmax));
+  Put16(out, kPcxYmaxOffset, uint16_t(p.ymax));
+  out[kPcxPlanesOffset] = p.planes;
+  Put16(out, kPcxBytesPerLineOffset, p.bytesPerLine);
+  std::copy(p.encoded.begin(), p.encoded.end(), out.begin() + kPcxHeaderSize);
   if (p.palette) {
-    out.push_back(p.marker);
-    out.insert(out.end(), p.rgb.begin(), p.rgb.end());
+    size_t at = kPcxHeaderSize + p.encoded.size();
+    out[at] = p.marker;
+    std::copy(p.rgb.begin(), p.rgb.end(), out.begin() + long(at + 1));
   }
   return out;
 }
@@ -147,14 +152,14 @@ struct Glyph {
 // `glyphs` holds codes 32 to 127 in order; rows longer or more than the cell allows are cut.
 inline std::vector<uint8_t> FontBytes(uint8_t f1, uint8_t f2, const std::array<Glyph, 96>& glyphs) {
   size_t cell = size_t(f1) * f2;
-  std::vector<uint8_t> out(194 + 96 * cell, 0);
-  out[0] = f1;
-  out[1] = f2;
-  for (int i = 0; i < 96; ++i) {
-    const Glyph& g = glyphs[i];
-    out[2 + i] = g.width;
-    out[98 + i] = uint8_t(g.rows.size());
-    size_t at = 194 + i * cell, used = 0;
+  std::vector<uint8_t> out(FontImageSize(cell), 0);
+  out[kFontCellFactorsOffset] = f1;
+  out[kFontCellFactorsOffset + 1] = f2;
+  for (int i = 0; i < kFontCodes; ++i) {
+    const Glyph& g = glyphs[size_t(i)];
+    out[size_t(kFontWidthsOffset + i)] = g.width;
+    out[size_t(kFontHeightsOffset + i)] = uint8_t(g.rows.size());
+    size_t at = kFontCellsOffset + size_t(i) * cell, used = 0;
     for (const auto& row : g.rows)
       for (uint8_t b : row)
         if (used < cell) out[at + used++] = b;

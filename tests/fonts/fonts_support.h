@@ -15,7 +15,8 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
+#include "tests/support/mode20.h"
 
 namespace font_test {
 
@@ -47,8 +48,10 @@ inline Glyph& GlyphOf(std::array<Glyph, 96>& glyphs, char code) { return glyphs[
 
 // A text as FontDrawText takes it: a length byte, then the characters.
 inline std::vector<uint8_t> Text(const std::string& chars) {
-  std::vector<uint8_t> text{uint8_t(chars.size())};
-  text.insert(text.end(), chars.begin(), chars.end());
+  std::vector<uint8_t> text;
+  text.reserve(chars.size() + 1);
+  text.push_back(uint8_t(chars.size()));
+  for (char c : chars) text.push_back(uint8_t(c));
   return text;
 }
 
@@ -121,13 +124,6 @@ inline InkBounds InkBox(uint8_t colour) {
 }
 
 // A machine in mode 20 on a fresh headless host, the font table empty.
-class Mode20 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform::PowerOn(&host);
-    SetMode(20);
-  }
-  platform::HeadlessHost host;
-};
+using fixtures::Mode20;
 
 }  // namespace font_test

@@ -13,20 +13,14 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
+#include "tests/support/mode20.h"
 
 namespace platform_test {
 
 // (page, x, y) of a pixel
 using Spot = std::tuple<int, int, int>;
 
-class Mode20 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform::PowerOn(&host);
-    SetMode(20);
-  }
-  platform::HeadlessHost host;
-};
+using fixtures::Mode20;
 
 // Every byte of the four planes, taken before an operation.
 inline std::vector<uint8_t> Snapshot() {
