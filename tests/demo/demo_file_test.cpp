@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
 
 namespace {
 

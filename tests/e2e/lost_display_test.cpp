@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
 
 extern char** environ;
 
