@@ -10,6 +10,8 @@ BLORP_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdoto
 BLORP_PACKAGING_PACKAGES="reuse dpkg-dev file lintian desktop-file-utils appstream mandoc"
 # To build the page and run its tests in a browser: emscripten, and Chromium run headless.
 BLORP_WEB_PACKAGES="emscripten chromium"
+# To make the README's animation (scripts/make-animation only): the animated PNG assembler.
+BLORP_ANIMATION_PACKAGES="apngasm"
 
 blorp_install_missing() {
   local missing="" pkg
