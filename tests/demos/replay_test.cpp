@@ -135,7 +135,8 @@ void ReplayDemo(const std::string& name) {
       << expectedPath << " is missing; tests/demos/update-expected writes it";
   std::string difference = FirstDifference(ReadLines(expectedPath), got);
   if (!difference.empty()) WriteLines(name + ".expected.actual", got);
-  EXPECT_EQ(difference, "") << name << ".demo replays otherwise" << dataNote << "; all it gave is in "
+  EXPECT_EQ(difference, "") << name << ".demo replays otherwise" << dataNote
+                            << "; all it gave is in "
                             << fs::absolute(name + ".expected.actual").string();
   EXPECT_EQ(stats.outcome, frontend::ReplayOutcome::kFinished) << stats.message;
 }
