@@ -6,6 +6,8 @@ report.py outside OUT NAME WORK HZ T0 T1 T2 T3 HWM ENV
 report.py table MICRO PLAY PLAYWATCH OUTSIDE WORK NPROC CPU
     prints the tables: the micro-benchmarks beside memcpy, then the play measures against
     their limits.
+report.py timedemo RUNS
+    prints the --timedemo table from RUNS, lines of: demo frames game-s wall-s speed-up fps.
 """
 import json
 import sys
@@ -243,10 +245,29 @@ ROWS = [
 ]
 
 
+
+def timedemo(path):
+    """The headless replays: the median run of each demo by frames a second."""
+    runs = {}
+    for line in open(path):
+        demo, frames, game, wall, speed, fps = line.split()
+        runs.setdefault(demo, []).append((float(fps), int(frames), float(game), float(wall), float(speed)))
+    print("Timedemo: committed demos replayed headless as fast as they go (`blorp --play DEMO --timedemo`),")
+    print("the median of the runs; the game itself shows at most 6.1 frames a second (3 ticks a frame).")
+    print()
+    print("| demo | runs | frames | game time | replay time | speed-up | frames a second |")
+    print("|---|---|---|---|---|---|---|")
+    for demo, r in runs.items():
+        fps, frames, game, wall, speed = sorted(r)[len(r) // 2]
+        print(f"| {demo} | {len(r)} | {frames} | {game:.1f} s | {wall * 1e3:.1f} ms | {speed:.0f}x | {fps:.0f} |")
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "outside":
         outside(*sys.argv[2:])
     elif sys.argv[1] == "table":
         table(*sys.argv[2:])
+    elif sys.argv[1] == "timedemo":
+        timedemo(*sys.argv[2:])
     else:
         sys.exit(__doc__)

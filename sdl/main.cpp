@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "game/startup.h"
 #include "platform/machine.h"
+#include "sdl/demos.h"
 #include "sdl/sdl_host.h"
 
 namespace {
@@ -105,9 +106,12 @@ int main(int argc, char** argv) {
   action.sa_flags = SA_RESTART;
   for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaction(stop, &action, nullptr);
 
-  static sdlhost::SdlHost host(HostConfigFor(g_start, options, env));
+  sdlhost::HostConfig config = HostConfigFor(g_start, options, env);
+  std::string dataPath = data.found.empty() ? std::string(kLibraryName) : data.found;
+  if (std::optional<int> code = sdlhost::RunDemoMode(options, config, dataPath)) return *code;
+
+  static sdlhost::SdlHost host(std::move(config));
   platform::PowerOn(&host);
-  if (!data.found.empty() && data.found != kLibraryName)
-    platform::MapDosFile(kLibraryName, data.found.c_str());
+  if (dataPath != kLibraryName) platform::MapDosFile(kLibraryName, dataPath.c_str());
   BlorpMain();
 }
