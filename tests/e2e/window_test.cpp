@@ -266,7 +266,9 @@ class RealWindow : public ::testing::Test {
   // The game's window id once it is mapped, after its first frames.
   std::string GameWindow() {
     std::string id;
-    for (int i = 0; i < 100 && id.empty(); ++i) {
+    // Up to 30 s: a loaded machine may take long to start the game; a game that never opens
+    // its window still fails.
+    for (int i = 0; i < 300 && id.empty(); ++i) {
       id = Capture("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^BLORP$' 2>/dev/null");
       id.erase(id.find_last_not_of("\n") + 1);
       if (id.find('\n') != std::string::npos) id.erase(id.find('\n'));
