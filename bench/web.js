@@ -94,4 +94,5 @@ async function main() {
   });
 }
 
-main().catch((e) => { console.error(e); process.exit(1); });
+module.exports = { treeSeconds, cpuOver };
+if (require.main === module) main().catch((e) => { console.error(e); process.exit(1); });
