@@ -12,7 +12,7 @@ BLORP_PACKAGING_PACKAGES="reuse dpkg-dev file lintian desktop-file-utils appstre
 BLORP_WEB_PACKAGES="emscripten chromium"
 # To run bench/run: Google Benchmark, the headless X server and xdotool, and for the sound
 # benchmark a sound server with its tools, DOSBox and the assembler for its anchor program.
-BLORP_BENCH_PACKAGES="libbenchmark-dev xvfb xdotool python3 pulseaudio pulseaudio-utils dosbox nasm"
+BLORP_BENCH_PACKAGES="libbenchmark-dev xvfb xdotool python3 pulseaudio pulseaudio-utils dosbox nasm zip"
 # To make the README's animation (scripts/make-animation only): the animated PNG assembler.
 BLORP_ANIMATION_PACKAGES="apngasm"
 
