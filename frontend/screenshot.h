@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace frontend {
+#include "frontend/colours.h"  // DacTo8, Palette8
 
-// ---- Colours ----
-uint8_t DacTo8(uint8_t level);  // round(level x 255 / 63), level 0..63 (higher bits ignored)
-// The 256 colours as 8-bit red, green, blue from a 6-bit colour table of 768 bytes.
-std::array<uint8_t, 768> Palette8(const uint8_t* dac);
+namespace frontend {
 
 // ---- Files ----
 // Writes `pixels` (320 x 200 colour indices) with the colour table `dac` to `path`; false
