@@ -15,6 +15,9 @@
 #include "game/game.h"
 #include "platform/machine.h"
 #include "frontend/clock.h"
+#include "frontend/colours.h"
+#include "frontend/keys.h"
+#include "frontend/png_writer.h"
 #include "frontend/synth.h"
 #include "web/keys.h"
 
@@ -36,6 +39,12 @@ EM_JS(int, PageStick, (double* axes), {
   return 1 | (s.buttons << 1);
 });
 EM_JS(double, PageTimeOfDaySeconds, (), { return Module.blorpPage.timeOfDaySeconds(); });
+// The screenshot's file, and in the tests the page it was made from.
+EM_JS(void, PageScreenshot, (const uint8_t* png, size_t size, const uint8_t* pixels,
+                             const uint8_t* dac), {
+  Module.blorpPage.screenshot(HEAPU8.slice(png, png + size), HEAPU8.subarray(pixels, pixels + 64000),
+                              HEAPU8.subarray(dac, dac + 768));
+});
 EM_JS(void, PageWakeSound, (), { Module.blorpPage.wakeSound(); });
 EM_JS(void, PageSpeaker, (uint32_t divisor, double cycles), {
   Module.blorpPage.speaker(divisor, cycles);
@@ -64,8 +73,10 @@ struct State {
   double startMs = emscripten_get_now();
   bool displayOpen = false;
   std::array<uint32_t, kPicture> rgba{};
+  std::array<uint8_t, kPicture> shownPixels{};  // the page on the canvas, for screenshots
+  std::array<uint8_t, 768> shownDac{};
   bool framePresented = false;         // a frame went to the canvas ...
-  std::vector<Keystroke> keys;         // typed since the last Pump
+  std::vector<frontend::Keystroke> keys;  // typed since the last Pump
   Stick stick;                         // as last told to the machine
   bool stickKnown = false;
   bool restartRequested = false;
@@ -88,11 +99,6 @@ platform::Cycles NowCycles() {
   return frontend::NanosToCycles(uint64_t(std::max(0.0, ms) * 1e6));
 }
 
-// The 6-bit colour table's levels as the 8-bit ones the desktop shows and saves.
-// The desktop's own conversion sits beside its PNG writer, which needs libpng; the
-// browser build has none, so the same rounding is spelled out here.
-uint8_t Level8(uint8_t level) { return uint8_t(((level & 63) * 510 + 63) / 126); }
-
 }  // namespace
 
 WebHost::WebHost() = default;
@@ -102,16 +108,26 @@ void WebHost::Play() {
   state.keys.clear();
   state.stickKnown = false;
   platform::PowerOn(this);
-  GameReset();
   BlorpMain();
 }
 
 void WebHost::RequestRestart() { state.restartRequested = true; }
 
-bool WebHost::Key(std::string_view code, bool shift) {
-  std::optional<Keystroke> key = KeyFromCode(code, shift);
-  if (!key) return false;
-  state.keys.push_back(*key);
+KeyResult WebHost::Key(std::string_view code, frontend::Mods mods) {
+  frontend::Key key = KeyFromCode(code);
+  if (frontend::IsScreenshotKey(key)) return KeyResult::kScreenshot;
+  if (frontend::IsFullscreenToggle(key, mods)) return KeyResult::kFullscreen;
+  std::optional<frontend::Keystroke> stroke = frontend::MapKey(key, mods);
+  if (!stroke) return KeyResult::kNone;
+  state.keys.push_back(*stroke);
+  return KeyResult::kQueued;
+}
+
+bool WebHost::Screenshot() {
+  if (!state.displayOpen || !state.framePresented) return false;
+  std::vector<uint8_t> png =
+      pngwriter::EncodeScreen(state.shownPixels.data(), state.shownDac.data());
+  PageScreenshot(png.data(), png.size(), state.shownPixels.data(), state.shownDac.data());
   return true;
 }
 
@@ -174,11 +190,14 @@ void WebHost::Present(const uint8_t* pixels, const uint8_t* dac) {
   if (!state.displayOpen) return;
   // Every frame is on screen for at least one refresh, as on the desktop.
   if (state.framePresented && !PageFrameShown()) PageAwaitRefresh();
+  std::array<uint8_t, 768> palette = frontend::Palette8(dac);
   std::array<uint32_t, 256> colours;
   for (int i = 0; i < 256; ++i) {
-    colours[i] = uint32_t(Level8(dac[3 * i])) | uint32_t(Level8(dac[3 * i + 1])) << 8 |
-                 uint32_t(Level8(dac[3 * i + 2])) << 16 | 0xFF000000u;
+    colours[i] = uint32_t(palette[3 * i]) | uint32_t(palette[3 * i + 1]) << 8 |
+                 uint32_t(palette[3 * i + 2]) << 16 | 0xFF000000u;
   }
+  std::copy(pixels, pixels + kPicture, state.shownPixels.begin());
+  std::copy(dac, dac + 768, state.shownDac.begin());
   for (int i = 0; i < kPicture; ++i) state.rgba[i] = colours[pixels[i]];
   PagePresent(reinterpret_cast<const uint8_t*>(state.rgba.data()));
   state.framePresented = true;
@@ -208,9 +227,9 @@ void WebHost::Pump() {
     state.stickKnown = true;
     platform::SetStick(stick.connected, stick.x, stick.y, stick.buttons);
   }
-  std::vector<Keystroke> keys;
+  std::vector<frontend::Keystroke> keys;
   keys.swap(state.keys);
-  for (const Keystroke& key : keys) platform::PushKeystroke(key.scanCode, key.charCode);
+  for (const frontend::Keystroke& key : keys) platform::PushKeystroke(key.scanCode, key.charCode);
 }
 
 void WebHost::Speaker(uint32_t divisor) {
