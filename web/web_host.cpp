@@ -60,7 +60,10 @@ namespace {
 constexpr int kPicture = 320 * 200;
 constexpr double kRestSeconds = 0.5;      // silent this long, the page suspends its audio
 constexpr double kResyncSeconds = 0.5;    // the sound clock this far off jumps to the machine's
-constexpr double kSlewSeconds = 0.0003;   // otherwise it is pulled back at most this much a buffer
+// The page's audio asks for buffers on a 10 ms grid, up to 7 ms early or late against their
+// own length, so each buffer stands for one further back than the time it is asked for: a
+// change the game makes just before a request then still lands at its own sample.
+constexpr double kMarginBuffers = 1;
 
 struct Stick {
   bool connected = false;
@@ -143,24 +146,25 @@ bool WebHost::RenderSound(float* out, size_t count) {
     return false;
   }
   frontend::SpeakerSynth& synth = *state.synth;
-  // This buffer covers the time since the one before: changes made meanwhile land at their
-  // own sample, one buffer after they happened.
+  // This buffer covers the time since the one before and the margin: changes made meanwhile
+  // land at their own sample, that long after they happened.
   double now = double(NowCycles());
-  double target = now - double(count) * synth.CyclesPerSample();
+  double target = now - (1 + kMarginBuffers) * double(count) * synth.CyclesPerSample();
   if (state.woken) {
     // A tone woke the audio, which takes a while to run again: the tone starts from its own
-    // beginning, late by that while, rather than cut short; the slew takes the lag back.
+    // beginning, late by that while, rather than cut short.
     state.woken = false;
     state.cursor = std::min(target, double(state.wokenAt));
     state.cursorSet = true;
   }
+  // While anything sounds, the buffers follow one another on the audio's own clock, so each
+  // tone lasts exactly as long as the speaker was on, however unevenly the buffers are asked
+  // for; in silence the sound clock is moved to the machine's, which nobody hears.
   double error = target - state.cursor;
-  if (!state.cursorSet || std::abs(error) > kResyncSeconds * platform::kTimerHz) {
+  if (!state.cursorSet || std::abs(error) > kResyncSeconds * platform::kTimerHz ||
+      synth.Quiet()) {
     state.cursor = target;
     state.cursorSet = true;
-  } else {
-    double slew = kSlewSeconds * platform::kTimerHz;
-    state.cursor += std::clamp(error / 32, -slew, slew);
   }
   synth.Render(out, count, state.cursor);
   state.cursor += double(count) * synth.CyclesPerSample();

@@ -10,7 +10,7 @@
   const canvas = $('picture'), screen = $('screen'), panel = $('panel'), status = $('status');
   const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
   const image = context2d.createImageData(320, 200);
-  const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [] };
+  const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [] };
   const digesting = testing && !params.has('nodigest');  // the benchmarks measure without
   if (testing) {
     window.blorpTest = test;
@@ -161,7 +161,10 @@
       const more = mod._webhost_render(audio.buffer, out.length);
       const samples = mod.HEAPF32.subarray(audio.buffer >> 2, (audio.buffer >> 2) + out.length);
       out.set(samples);
-      if (digesting) test.samples.push(Float32Array.from(samples));
+      if (digesting) {
+        test.samples.push(Float32Array.from(samples));
+        test.callbacks.push(performance.now());
+      }
       if (!more && !audio.resting) {
         audio.resting = true;
         ctx.suspend();
