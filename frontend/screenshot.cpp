@@ -10,14 +10,6 @@ namespace {
 constexpr int kWidth = 320, kHeight = 200;
 }  // namespace
 
-uint8_t DacTo8(uint8_t level) { return uint8_t(((level & 63) * 255 * 2 + 63) / (63 * 2)); }
-
-std::array<uint8_t, 768> Palette8(const uint8_t* dac) {
-  std::array<uint8_t, 768> out{};
-  for (int i = 0; i < 768; ++i) out[i] = DacTo8(dac[i]);
-  return out;
-}
-
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {
   std::string error;
   return pngio::WriteScreenPng(path, pixels, Palette8(dac).data(), error);

@@ -6,14 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/colours.h"  // DacTo8, Palette8
 #include "frontend/files.h"
 
 namespace frontend {
-
-// ---- Colours ----
-uint8_t DacTo8(uint8_t level);  // round(level x 255 / 63), level 0..63 (higher bits ignored)
-// The 256 colours as 8-bit red, green, blue from a 6-bit colour table of 768 bytes.
-std::array<uint8_t, 768> Palette8(const uint8_t* dac);
 
 // ---- Files ----
 // Writes `pixels` (320 x 200 colour indices) with the colour table `dac` to `path`; false

@@ -24,7 +24,6 @@ int main(int argc, char** argv) {
   size_t count = std::strtoul(argv[3], nullptr, 10);
   platform::HeadlessHost host(options);
   host.QuitAtFrame(int(count));
-  GameReset();
   host.Run(BlorpMain);
   for (size_t i = 0; i < count && i < host.Frames().size(); ++i) {
     const platform::PresentedFrame& frame = host.Frames()[i];

@@ -1,22 +1,16 @@
-// The page's keys as BIOS keystrokes: a KeyboardEvent.code (the key's place on the keyboard)
-// as the PC's scan code and the character the BIOS gives for it, for the keys the game reads.
+// The page's keys as the PC's: a KeyboardEvent.code (where the key sits on the keyboard) as the
+// front end's key, whose keystroke the front end's table gives, as on the desktop.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string_view>
+
+#include "frontend/keys.h"
 
 namespace webhost {
 
-struct Keystroke {
-  uint8_t scanCode = 0;
-  uint8_t charCode = 0;  // 0 for keys without a character (arrows)
-  bool operator==(const Keystroke&) const = default;
-};
-
 // ---- Mapping ----
-// The keystroke a press of `code` gives with shift held or not, or none for other keys.
-// Arrows, keypad arrows (as arrows whatever num lock says), Escape, Enter, space, letters.
-std::optional<Keystroke> KeyFromCode(std::string_view code, bool shift);
+// The PC key at the place `code` names ("KeyA", "ArrowLeft", "Numpad4", "IntlBackslash"), or
+// kNone for keys the PC lacks (media keys, Meta, the keypad's equals).
+frontend::Key KeyFromCode(std::string_view code);
 
 }  // namespace webhost

@@ -3,13 +3,16 @@
 #include <emscripten.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "frontend/geometry.h"
+#include "frontend/settings.h"
 #include "web/web_host.h"
 
 namespace {
 webhost::WebHost host;
+std::string settingsText;  // the last text webhost_settings_write made
 }
 
 extern "C" {
@@ -17,9 +20,41 @@ extern "C" {
 // Plays one game; it ends as the script exception the page's Play catches.
 EMSCRIPTEN_KEEPALIVE void webhost_play() { host.Play(); }
 
-// A key press: 1 when the game reads that key (the page then keeps it from scrolling).
-EMSCRIPTEN_KEEPALIVE int webhost_key(const char* code, int shift) {
-  return host.Key(std::string_view(code), shift != 0) ? 1 : 0;
+// A key press with the page's modifier bits (1 shift, 2 control, 4 alt, 8 caps lock, 16 num
+// lock): 0 not the game's, 1 queued for it, 2 the screenshot key, 3 the fullscreen toggle.
+EMSCRIPTEN_KEEPALIVE int webhost_key(const char* code, int bits) {
+  frontend::Mods mods = 0;
+  if (bits & 1) mods |= frontend::kShift;
+  if (bits & 2) mods |= frontend::kCtrl;
+  if (bits & 4) mods |= frontend::kAlt;
+  if (bits & 8) mods |= frontend::kCapsLock;
+  if (bits & 16) mods |= frontend::kNumLock;
+  return int(host.Key(std::string_view(code), mods));
+}
+
+// The shown picture as a PNG handed to the page's download; 0 while nothing is shown.
+EMSCRIPTEN_KEEPALIVE int webhost_screenshot() { return host.Screenshot() ? 1 : 0; }
+
+// The settings in a blorp.conf text, as the desktop reads them: volume, mute, fullscreen at
+// `out`.
+EMSCRIPTEN_KEEPALIVE void webhost_settings_read(const char* text, int* out) {
+  frontend::Settings values = frontend::ParseSettings(text).values;
+  out[0] = values.volume;
+  out[1] = values.mute ? 1 : 0;
+  out[2] = values.fullscreen ? 1 : 0;
+}
+
+// `text` with volume, mute and fullscreen set, edited in place as the desktop edits its file
+// (comments and keys it does not know kept); valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* webhost_settings_write(const char* text, int volume, int mute,
+                                                         int fullscreen) {
+  frontend::Settings from = frontend::ParseSettings(text).values;
+  frontend::Settings to = from;
+  to.volume = volume;
+  to.mute = mute != 0;
+  to.fullscreen = fullscreen != 0;
+  settingsText = frontend::ApplySettings(text, from, to);
+  return settingsText.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void webhost_request_restart() { host.RequestRestart(); }

@@ -15,6 +15,9 @@
 #include "game/game.h"
 #include "platform/machine.h"
 #include "frontend/clock.h"
+#include "frontend/colours.h"
+#include "frontend/keys.h"
+#include "frontend/png_writer.h"
 #include "frontend/synth.h"
 #include "web/keys.h"
 
@@ -36,6 +39,12 @@ EM_JS(int, PageStick, (double* axes), {
   return 1 | (s.buttons << 1);
 });
 EM_JS(double, PageTimeOfDaySeconds, (), { return Module.blorpPage.timeOfDaySeconds(); });
+// The screenshot's file, and in the tests the page it was made from.
+EM_JS(void, PageScreenshot, (const uint8_t* png, size_t size, const uint8_t* pixels,
+                             const uint8_t* dac), {
+  Module.blorpPage.screenshot(HEAPU8.slice(png, png + size), HEAPU8.subarray(pixels, pixels + 64000),
+                              HEAPU8.subarray(dac, dac + 768));
+});
 EM_JS(void, PageWakeSound, (), { Module.blorpPage.wakeSound(); });
 EM_JS(void, PageSpeaker, (uint32_t divisor, double cycles), {
   Module.blorpPage.speaker(divisor, cycles);
@@ -51,7 +60,10 @@ namespace {
 constexpr int kPicture = 320 * 200;
 constexpr double kRestSeconds = 0.5;      // silent this long, the page suspends its audio
 constexpr double kResyncSeconds = 0.5;    // the sound clock this far off jumps to the machine's
-constexpr double kSlewSeconds = 0.0003;   // otherwise it is pulled back at most this much a buffer
+// The page's audio asks for buffers on a 10 ms grid, up to 7 ms early or late against their
+// own length, so each buffer stands for one further back than the time it is asked for: a
+// change the game makes just before a request then still lands at its own sample.
+constexpr double kMarginBuffers = 1;
 
 struct Stick {
   bool connected = false;
@@ -64,8 +76,10 @@ struct State {
   double startMs = emscripten_get_now();
   bool displayOpen = false;
   std::array<uint32_t, kPicture> rgba{};
+  std::array<uint8_t, kPicture> shownPixels{};  // the page on the canvas, for screenshots
+  std::array<uint8_t, 768> shownDac{};
   bool framePresented = false;         // a frame went to the canvas ...
-  std::vector<Keystroke> keys;         // typed since the last Pump
+  std::vector<frontend::Keystroke> keys;  // typed since the last Pump
   Stick stick;                         // as last told to the machine
   bool stickKnown = false;
   bool restartRequested = false;
@@ -88,11 +102,6 @@ platform::Cycles NowCycles() {
   return frontend::NanosToCycles(uint64_t(std::max(0.0, ms) * 1e6));
 }
 
-// The 6-bit colour table's levels as the 8-bit ones the desktop shows and saves.
-// The desktop's own conversion sits beside its PNG writer, which needs libpng; the
-// browser build has none, so the same rounding is spelled out here.
-uint8_t Level8(uint8_t level) { return uint8_t(((level & 63) * 510 + 63) / 126); }
-
 }  // namespace
 
 WebHost::WebHost() = default;
@@ -102,16 +111,26 @@ void WebHost::Play() {
   state.keys.clear();
   state.stickKnown = false;
   platform::PowerOn(this);
-  GameReset();
   BlorpMain();
 }
 
 void WebHost::RequestRestart() { state.restartRequested = true; }
 
-bool WebHost::Key(std::string_view code, bool shift) {
-  std::optional<Keystroke> key = KeyFromCode(code, shift);
-  if (!key) return false;
-  state.keys.push_back(*key);
+KeyResult WebHost::Key(std::string_view code, frontend::Mods mods) {
+  frontend::Key key = KeyFromCode(code);
+  if (frontend::IsScreenshotKey(key)) return KeyResult::kScreenshot;
+  if (frontend::IsFullscreenToggle(key, mods)) return KeyResult::kFullscreen;
+  std::optional<frontend::Keystroke> stroke = frontend::MapKey(key, mods);
+  if (!stroke) return KeyResult::kNone;
+  state.keys.push_back(*stroke);
+  return KeyResult::kQueued;
+}
+
+bool WebHost::Screenshot() {
+  if (!state.displayOpen || !state.framePresented) return false;
+  std::vector<uint8_t> png =
+      pngwriter::EncodeScreen(state.shownPixels.data(), state.shownDac.data());
+  PageScreenshot(png.data(), png.size(), state.shownPixels.data(), state.shownDac.data());
   return true;
 }
 
@@ -127,24 +146,25 @@ bool WebHost::RenderSound(float* out, size_t count) {
     return false;
   }
   frontend::SpeakerSynth& synth = *state.synth;
-  // This buffer covers the time since the one before: changes made meanwhile land at their
-  // own sample, one buffer after they happened.
+  // This buffer covers the time since the one before and the margin: changes made meanwhile
+  // land at their own sample, that long after they happened.
   double now = double(NowCycles());
-  double target = now - double(count) * synth.CyclesPerSample();
+  double target = now - (1 + kMarginBuffers) * double(count) * synth.CyclesPerSample();
   if (state.woken) {
     // A tone woke the audio, which takes a while to run again: the tone starts from its own
-    // beginning, late by that while, rather than cut short; the slew takes the lag back.
+    // beginning, late by that while, rather than cut short.
     state.woken = false;
     state.cursor = std::min(target, double(state.wokenAt));
     state.cursorSet = true;
   }
+  // While anything sounds, the buffers follow one another on the audio's own clock, so each
+  // tone lasts exactly as long as the speaker was on, however unevenly the buffers are asked
+  // for; in silence the sound clock is moved to the machine's, which nobody hears.
   double error = target - state.cursor;
-  if (!state.cursorSet || std::abs(error) > kResyncSeconds * platform::kTimerHz) {
+  if (!state.cursorSet || std::abs(error) > kResyncSeconds * platform::kTimerHz ||
+      synth.Quiet()) {
     state.cursor = target;
     state.cursorSet = true;
-  } else {
-    double slew = kSlewSeconds * platform::kTimerHz;
-    state.cursor += std::clamp(error / 32, -slew, slew);
   }
   synth.Render(out, count, state.cursor);
   state.cursor += double(count) * synth.CyclesPerSample();
@@ -174,11 +194,14 @@ void WebHost::Present(const uint8_t* pixels, const uint8_t* dac) {
   if (!state.displayOpen) return;
   // Every frame is on screen for at least one refresh, as on the desktop.
   if (state.framePresented && !PageFrameShown()) PageAwaitRefresh();
+  std::array<uint8_t, 768> palette = frontend::Palette8(dac);
   std::array<uint32_t, 256> colours;
   for (int i = 0; i < 256; ++i) {
-    colours[i] = uint32_t(Level8(dac[3 * i])) | uint32_t(Level8(dac[3 * i + 1])) << 8 |
-                 uint32_t(Level8(dac[3 * i + 2])) << 16 | 0xFF000000u;
+    colours[i] = uint32_t(palette[3 * i]) | uint32_t(palette[3 * i + 1]) << 8 |
+                 uint32_t(palette[3 * i + 2]) << 16 | 0xFF000000u;
   }
+  std::copy(pixels, pixels + kPicture, state.shownPixels.begin());
+  std::copy(dac, dac + 768, state.shownDac.begin());
   for (int i = 0; i < kPicture; ++i) state.rgba[i] = colours[pixels[i]];
   PagePresent(reinterpret_cast<const uint8_t*>(state.rgba.data()));
   state.framePresented = true;
@@ -208,9 +231,9 @@ void WebHost::Pump() {
     state.stickKnown = true;
     platform::SetStick(stick.connected, stick.x, stick.y, stick.buttons);
   }
-  std::vector<Keystroke> keys;
+  std::vector<frontend::Keystroke> keys;
   keys.swap(state.keys);
-  for (const Keystroke& key : keys) platform::PushKeystroke(key.scanCode, key.charCode);
+  for (const frontend::Keystroke& key : keys) platform::PushKeystroke(key.scanCode, key.charCode);
 }
 
 void WebHost::Speaker(uint32_t divisor) {

@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "frontend/keys.h"
 #include "platform/host.h"
 
 namespace webhost {
+
+// What a key press came to; the page lets the browser have the others.
+enum class KeyResult { kNone, kQueued, kScreenshot, kFullscreen };
 
 class WebHost final : public platform::Host {
  public:
@@ -22,8 +26,12 @@ class WebHost final : public platform::Host {
   void RequestRestart();
 
   // ---- Input from the page's handlers (between waits) ----
-  // A key press by KeyboardEvent.code; true when it is a key the game reads, now in the queue.
-  bool Key(std::string_view code, bool shift);
+  // A key press by KeyboardEvent.code with the modifiers held and locks on: its keystroke
+  // queued for the game, or the desktop's screenshot key or fullscreen toggle recognised.
+  KeyResult Key(std::string_view code, frontend::Mods mods);
+  // Hands the page the shown picture as the desktop's screenshot PNG, to download; false
+  // while nothing is shown.
+  bool Screenshot();
 
   // ---- Sound ----
   // The first key or click: from now on tones are sounded at `sampleRate` samples a second

@@ -10,25 +10,47 @@
   const canvas = $('picture'), screen = $('screen'), panel = $('panel'), status = $('status');
   const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
   const image = context2d.createImageData(320, 200);
-  const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [] };
+  const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [] };
   const digesting = testing && !params.has('nodigest');  // the benchmarks measure without
   if (testing) {
     window.blorpTest = test;
     test.audioState = () => (audio.context ? audio.context.state : 'none');
+    test.digest = (bytes) => digest(bytes);
   }
 
-  // ---- Settings: a thin key/value bridge to localStorage ----
+  // ---- Settings: the desktop's blorp.conf, its text kept in localStorage ----
+  // The program reads and edits the text as the desktop does its file, so comments and keys
+  // the page does not use stay as they were written.
+  const kConf = 'blorp.conf';
   const settings = {
-    get(key, fallback) {
-      try {
-        const v = localStorage.getItem('blorp.' + key);
-        return v === null ? fallback : JSON.parse(v);
-      } catch (e) { return fallback; }
+    values: { volume: 100, mute: false, fullscreen: false },  // the defaults until loaded
+    text() {
+      try { return localStorage.getItem(kConf) || ''; } catch (e) { return ''; }
     },
+    load() {
+      const out = mod._malloc(12);
+      withText(this.text(), (ptr) => mod._webhost_settings_read(ptr, out));
+      const [volume, mute, fullscreen] = mod.HEAP32.subarray(out >> 2, (out >> 2) + 3);
+      mod._free(out);
+      this.values = { volume, mute: mute !== 0, fullscreen: fullscreen !== 0 };
+    },
+    get(key) { return this.values[key]; },
     set(key, value) {
-      try { localStorage.setItem('blorp.' + key, JSON.stringify(value)); } catch (e) { /* private mode */ }
+      this.values[key] = value;
+      if (!mod) return;
+      const v = this.values;
+      const text = withText(this.text(), (ptr) => mod.UTF8ToString(
+        mod._webhost_settings_write(ptr, v.volume, v.mute ? 1 : 0, v.fullscreen ? 1 : 0)));
+      try { localStorage.setItem(kConf, text); } catch (e) { /* private mode: not kept */ }
     },
   };
+  // Runs `body` with `text` as a C string in the program's memory.
+  function withText(text, body) {
+    const size = mod.lengthBytesUTF8(text) + 1;
+    const ptr = mod._malloc(size);
+    mod.stringToUTF8(text, ptr, size);
+    try { return body(ptr); } finally { mod._free(ptr); }
+  }
 
   let notice = '';  // what stays said whatever the game does
   function say(text) { status.textContent = [notice, text].filter((t) => t).join(' '); }
@@ -114,7 +136,7 @@
   const kBufferFrames = 1024;
   function applyVolume() {
     if (!audio.gain) return;
-    audio.gain.gain.value = settings.get('mute', false) ? 0 : settings.get('volume', 100) / 100;
+    audio.gain.gain.value = settings.get('mute') ? 0 : settings.get('volume') / 100;
   }
   function makeAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -139,7 +161,10 @@
       const more = mod._webhost_render(audio.buffer, out.length);
       const samples = mod.HEAPF32.subarray(audio.buffer >> 2, (audio.buffer >> 2) + out.length);
       out.set(samples);
-      if (digesting) test.samples.push(Float32Array.from(samples));
+      if (digesting) {
+        test.samples.push(Float32Array.from(samples));
+        test.callbacks.push(performance.now());
+      }
       if (!more && !audio.resting) {
         audio.resting = true;
         ctx.suspend();
@@ -159,18 +184,27 @@
   // ---- Keys ----
   // Called straight, not through ccall: during a wait ccall would take the program's pending
   // sleep for its own call and hang its promise on it.
+  // What webhost_key answers.
+  const kNone = 0, kQueued = 1, kScreenshotKey = 2, kFullscreenKey = 3;
   let keyName = 0;
-  function sendKey(code, shift) {
-    if (!running || code.length > 31) return false;
+  function sendKey(code, bits) {
+    if (!mod || code.length > 31) return kNone;
     if (!keyName) keyName = mod._malloc(32);
     for (let i = 0; i < code.length; ++i) mod.HEAPU8[keyName + i] = code.charCodeAt(i) & 0x7F;
     mod.HEAPU8[keyName + code.length] = 0;
-    return mod._webhost_key(keyName, shift ? 1 : 0) === 1;
+    const result = mod._webhost_key(keyName, bits);
+    return running || result !== kQueued ? result : kNone;
+  }
+  // The event's modifiers and locks as webhost_key takes them.
+  function modifierBits(event) {
+    const lock = (name) => (event.getModifierState && event.getModifierState(name) ? 1 : 0);
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+      (lock('CapsLock') << 3) | (lock('NumLock') << 4);
   }
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
-      settings.set('fullscreen', false);
+      if (settings.get('fullscreen')) settings.set('fullscreen', false);
     } else if (document.documentElement.requestFullscreen) {
       document.documentElement.requestFullscreen().then(() => settings.set('fullscreen', true), () => {});
     }
@@ -178,7 +212,7 @@
   let firstGesture = true;
   function gesture() {
     allowSound();
-    if (firstGesture && settings.get('fullscreen', false) && !document.fullscreenElement &&
+    if (firstGesture && settings.get('fullscreen') && !document.fullscreenElement &&
         document.documentElement.requestFullscreen) {
       document.documentElement.requestFullscreen().catch(() => {});
     }
@@ -187,13 +221,14 @@
   window.addEventListener('keydown', (event) => {
     if (event.target instanceof HTMLInputElement) return;
     gesture();
-    if (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
-      event.preventDefault();
-      toggleFullscreen();
-      return;
-    }
-    if (event.ctrlKey || event.metaKey || event.altKey) return;
-    if (sendKey(event.code, event.shiftKey)) event.preventDefault();
+    if (event.metaKey) return;  // the system's, not the PC's
+    const result = sendKey(event.code, modifierBits(event));
+    if (result === kFullscreenKey) toggleFullscreen();
+    else if (result === kScreenshotKey) screenshot();
+    // The browser keeps its function keys and control shortcuts (reload, close, zoom); the
+    // game has them too, as on the desktop.
+    const browsers = /^F([1-9]|1[01])$/.test(event.code) || event.ctrlKey;
+    if (result !== kNone && !(result === kQueued && browsers)) event.preventDefault();
   });
   window.addEventListener('pointerdown', gesture);
 
@@ -204,8 +239,26 @@
     button.addEventListener('pointerdown', (event) => {
       event.preventDefault();
       gesture();
-      sendKey(button.dataset.key, false);
+      sendKey(button.dataset.key, 0);
     });
+  }
+
+  // ---- Screenshots: downloaded as the desktop saves them ----
+  let shots = 0;  // this page's; the browser renames a download whose name is taken
+  function screenshot() {
+    if (mod && running) mod._webhost_screenshot();
+  }
+  function saveScreenshot(png, pixels, dac) {
+    shots = shots % 9999 + 1;
+    const link = document.createElement('a');
+    link.download = 'blorp' + String(shots).padStart(4, '0') + '.png';
+    link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    if (testing) {
+      test.shots.push({ name: link.download, pixels: Array.from(pixels), dac: Array.from(dac),
+        canvas: digest(context2d.getImageData(0, 0, 320, 200).data) });
+    }
   }
 
   // ---- The game controller: the first one is joystick 1 ----
@@ -244,6 +297,7 @@
       return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + now.getMilliseconds() / 1000;
     },
     wakeSound,
+    screenshot: saveScreenshot,
     speaker(divisor, cycles) {
       if (testing) test.speaker.push({ divisor, cycles, soundAllowed: audio.allowed });
     },
@@ -313,9 +367,13 @@
   });
 
   $('fullscreen').addEventListener('click', toggleFullscreen);
+  $('shot').addEventListener('click', screenshot);
   const volume = $('volume'), mute = $('mute');
-  volume.value = settings.get('volume', 100);
-  mute.checked = settings.get('mute', false);
+  function showSettings() {
+    volume.value = settings.get('volume');
+    mute.checked = settings.get('mute');
+    applyVolume();
+  }
   volume.addEventListener('input', () => { settings.set('volume', Number(volume.value)); applyVolume(); });
   mute.addEventListener('change', () => { settings.set('mute', mute.checked); applyVolume(); });
 
@@ -337,6 +395,8 @@
   });
   Promise.all([program, data]).then(([loaded, bytes]) => {
     mod = loaded;
+    settings.load();
+    showSettings();
     if (bytes) mod.FS.writeFile('/blorp.dat', bytes);
     else notice = 'The data file blorp.dat could not be downloaded. Drop one on the page to play.';
     fit();
