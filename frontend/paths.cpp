@@ -130,7 +130,7 @@ std::string ShowHome(const std::string& path, const Environment& env) {
   while (home.size() > 1 && home.back() == '/') home.pop_back();
   if (home.size() > 1 && path.starts_with(home) &&
       (path.size() == home.size() || path[home.size()] == '/'))
-    return "~" + path.substr(home.size());
+    return std::string("~").append(path, home.size());
   return path;
 }
 

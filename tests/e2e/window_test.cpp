@@ -239,7 +239,7 @@ class RealWindow : public ::testing::Test {
     }
     close(fds[0]);
     ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-    display_ = ":" + number.substr(0, number.find('\n'));
+    display_ = std::string(":").append(number, 0, number.find('\n'));
     x_ = x11client::Open(display_);
     ASSERT_NE(x_, nullptr);
     std::string openbox = Capture("command -v openbox");
