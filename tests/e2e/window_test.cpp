@@ -3,7 +3,6 @@
 // of blorp.dat, drives it with xdotool and X client messages, and reads what it wrote.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -188,10 +187,11 @@ struct Png {
 Png ReadPng(const fs::path& path) {
   Png image;
   fixtures::PngImage read = fixtures::ReadPng(path.string());
-  if (!read.ok || read.width != 320 || read.height != 200 || read.colourType != PNG_COLOR_TYPE_PALETTE ||
+  if (!read.ok || read.width != 320 || read.height != 200 || read.colourType != pngio::kPalette ||
       read.palette.size() != 256)
     return image;
-  for (const png_color& c : read.palette) image.rgb.insert(image.rgb.end(), {c.red, c.green, c.blue});
+  for (const pngio::Colour& c : read.palette)
+    image.rgb.insert(image.rgb.end(), {c.red, c.green, c.blue});
   image.indices = std::move(read.indices);
   image.ok = true;
   return image;
