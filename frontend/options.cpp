@@ -245,7 +245,9 @@ std::string OptionsRoff() {
       if (spec.shortName != 0) text += std::string("\\fB\\-") + spec.shortName + "\\fR, ";
       text += "\\fB" + Roff(std::string("--") + spec.longName) + "\\fR";
       if (spec.argument != nullptr) text += std::string(" \\fI") + spec.argument + "\\fR";
-      text += "\n" + Roff(spec.help) + "\n";
+      text += "\n";
+      text += Roff(spec.help);
+      text += "\n";
     }
   }
   return text;

@@ -130,7 +130,7 @@ std::string ShowHome(const std::string& path, const Environment& env) {
   while (home.size() > 1 && home.back() == '/') home.pop_back();
   if (home.size() > 1 && path.starts_with(home) &&
       (path.size() == home.size() || path[home.size()] == '/'))
-    return "~" + path.substr(home.size());
+    return std::string("~").append(path, home.size());
   return path;
 }
 
@@ -189,12 +189,10 @@ DataSearch FindDataFile(std::string_view name, const std::optional<std::string>&
     look(Normal(dir + "/games/blorp"), false);
   }
   if (IsAbsolute(executable)) {
-    // bin/blorp reaches share/ one folder up; libexec/blorp/blorp, as installed here, two.
+    // games/blorp (and bin/blorp, a home install) reaches the install's share/ one folder up.
     std::string folder = std::filesystem::path(executable).parent_path().string();
-    for (const char* up : {"/..", "/../.."}) {
-      look(Normal(folder + up + "/share/games/blorp"), false);
-      look(Normal(folder + up + "/share/blorp"), false);
-    }
+    look(Normal(folder + "/../share/games/blorp"), false);
+    look(Normal(folder + "/../share/blorp"), false);
     look(Normal(folder), false);
   }
   return search;

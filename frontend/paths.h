@@ -33,7 +33,7 @@ struct DataSearch {
 // Looks for `name`: the current folder (as the game itself does), then `dataOption` (a file or a
 // folder), $BLORP_DATA (the same), $XDG_DATA_HOME/blorp (~/.local/share/blorp), each
 // $XDG_DATA_DIRS entry's blorp and games/blorp (/usr/local/share, /usr/share), then the install
-// the program runs from (its folder's ../share and ../../share, games/blorp and blorp) and the
+// the program runs from (its folder's ../share/games/blorp and ../share/blorp) and the
 // program's own folder (a build tree).
 DataSearch FindDataFile(std::string_view name, const std::optional<std::string>& dataOption,
                         const Environment& env, const std::string& executable,

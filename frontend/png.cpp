@@ -1,5 +1,5 @@
-// Indexed PNG through libpng: the low-level reader, so that the size is checked on the header
-// and the palette comes through untouched by any gamma; the simplified writer.
+// PNG through libpng: the low-level reader, so that the size is checked on the header and the
+// palette comes through untouched by any gamma; the simplified writer.
 #include "frontend/png.h"
 
 #include <cerrno>
@@ -15,6 +15,11 @@
 namespace pngio {
 
 namespace {
+
+static_assert(kGrey == PNG_COLOR_TYPE_GRAY && kRgb == PNG_COLOR_TYPE_RGB &&
+              kPalette == PNG_COLOR_TYPE_PALETTE && kGreyAlpha == PNG_COLOR_TYPE_GRAY_ALPHA &&
+              kRgba == PNG_COLOR_TYPE_RGBA);
+static_assert(sizeof(Colour) == sizeof(png_color));
 
 constexpr png_alloc_size_t kChunkMemoryCap = 1 << 20;  // bytes for one ancillary chunk
 constexpr int kScreenWidth = 320;
@@ -138,6 +143,24 @@ bool HasSignature(const uint8_t* data, size_t size) {
   return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
+// The simplified writer, into memory: `description` says the size and the format.
+bool Encode(png_image& description, const void* pixels, const void* colourMap,
+            std::vector<uint8_t>& out, std::string& error) {
+  description.version = PNG_IMAGE_VERSION;
+  png_alloc_size_t size = 0;
+  if (png_image_write_get_memory_size(description, size, 0, pixels, 0, colourMap)) {
+    out.resize(size);
+    if (png_image_write_to_memory(&description, out.data(), &size, 0, pixels, 0, colourMap)) {
+      out.resize(size);
+      return true;
+    }
+  }
+  error = std::string("cannot encode PNG: ") + description.message;
+  png_image_free(&description);
+  out.clear();
+  return false;
+}
+
 }  // namespace
 
 bool ReadIndexedBytes(const uint8_t* data, size_t size, const SizeLimit& limit,
@@ -195,25 +218,26 @@ bool EncodeIndexed(const IndexedImage& image, std::vector<uint8_t>& out, std::st
   }
   png_image description;
   std::memset(&description, 0, sizeof description);
-  description.version = PNG_IMAGE_VERSION;
   description.width = png_uint_32(image.width);
   description.height = png_uint_32(image.height);
   description.format = PNG_FORMAT_RGB_COLORMAP;
   description.colormap_entries = 256;
-  png_alloc_size_t size = 0;
-  if (png_image_write_get_memory_size(description, size, 0, image.pixels.data(), 0,
-                                      image.palette.data())) {
-    out.resize(size);
-    if (png_image_write_to_memory(&description, out.data(), &size, 0, image.pixels.data(), 0,
-                                  image.palette.data())) {
-      out.resize(size);
-      return true;
-    }
-  }
-  error = std::string("cannot encode PNG: ") + description.message;
-  png_image_free(&description);
+  return Encode(description, image.pixels.data(), image.palette.data(), out, error);
+}
+
+bool EncodeRgba(int width, int height, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out,
+                std::string& error) {
   out.clear();
-  return false;
+  if (width < 1 || height < 1 || rgba.size() != size_t(width) * size_t(height) * 4) {
+    error = "cannot encode PNG: empty image, or not 4 bytes a pixel";
+    return false;
+  }
+  png_image description;
+  std::memset(&description, 0, sizeof description);
+  description.width = png_uint_32(width);
+  description.height = png_uint_32(height);
+  description.format = PNG_FORMAT_RGBA;
+  return Encode(description, rgba.data(), nullptr, out, error);
 }
 
 bool WriteScreenPng(const std::string& path, const uint8_t* pixels, const uint8_t* palette,

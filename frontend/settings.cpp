@@ -46,8 +46,10 @@ std::string ParseInt(std::string_view value, int low, int high, int& out) {
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
   if (value.empty() || error != std::errc() || end != value.data() + value.size() || n < low ||
       n > high) {
-    return "'" + std::string(value) + "' is not a whole number from " + std::to_string(low) +
-           " to " + std::to_string(high);
+    std::string text = "'";
+    text.append(value);
+    text += "' is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    return text;
   }
   out = n;
   return {};

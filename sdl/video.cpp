@@ -2,16 +2,23 @@
 #include "sdl/video.h"
 
 #include <array>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
+#include "data/icon.h"
 #include "frontend/clock.h"
 #include "frontend/geometry.h"
 #include "frontend/screenshot.h"
 #include "sdl/x11_window.h"
 
 namespace sdlhost {
+namespace {
+
+constexpr int kMaxWindowWidth = 7680;   // pixels, 4:3 as the picture
+constexpr int kMaxWindowHeight = 5760;  // pixels
+
+}  // namespace
 
 bool Video::Open() {
   if (window_) return true;
@@ -29,6 +36,16 @@ bool Video::Open() {
                              flags);
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  // SDL's window surface, and the texture, follow the window's size: a window dragged or set to
+  // 20000 x 20000 would take gigabytes. An 8K desktop's width, at 4:3, is room enough.
+  SDL_SetWindowMaximumSize(window_, kMaxWindowWidth, kMaxWindowHeight);
+  // The window manager's and the task bar's icon; SDL copies the pixels.
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<uint8_t*>(IconRgba()), IconSize(), IconSize(), 32, IconSize() * 4,
+          SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
   // The processor's renderer is asked for no vsync, which it could only imitate by sleeping
   // after every present: the host keeps each frame up for a refresh already.
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);

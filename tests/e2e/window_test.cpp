@@ -3,7 +3,6 @@
 // of blorp.dat, drives it with xdotool and X client messages, and reads what it wrote.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/icon.h"
 #include "game/game.h"
 #include "platform/headless.h"
 #include "tests/e2e/x11_client.h"
@@ -188,10 +188,11 @@ struct Png {
 Png ReadPng(const fs::path& path) {
   Png image;
   fixtures::PngImage read = fixtures::ReadPng(path.string());
-  if (!read.ok || read.width != 320 || read.height != 200 || read.colourType != PNG_COLOR_TYPE_PALETTE ||
+  if (!read.ok || read.width != 320 || read.height != 200 || read.colourType != pngio::kPalette ||
       read.palette.size() != 256)
     return image;
-  for (const png_color& c : read.palette) image.rgb.insert(image.rgb.end(), {c.red, c.green, c.blue});
+  for (const pngio::Colour& c : read.palette)
+    image.rgb.insert(image.rgb.end(), {c.red, c.green, c.blue});
   image.indices = std::move(read.indices);
   image.ok = true;
   return image;
@@ -239,7 +240,7 @@ class RealWindow : public ::testing::Test {
     }
     close(fds[0]);
     ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-    display_ = ":" + number.substr(0, number.find('\n'));
+    display_ = std::string(":").append(number, 0, number.find('\n'));
     x_ = x11client::Open(display_);
     ASSERT_NE(x_, nullptr);
     std::string openbox = Capture("command -v openbox");
@@ -300,8 +301,7 @@ class RealWindow : public ::testing::Test {
   // The size of the window `id` as X has it.
   std::pair<int, int> WindowSize(const std::string& id) {
     int width = 0, height = 0;
-    std::vector<uint32_t> screen;
-    if (!x11client::Grab(x_, std::stoul(id), width, height, screen)) return {0, 0};
+    if (!x11client::Size(x_, std::stoul(id), width, height)) return {0, 0};
     return {width, height};
   }
 
@@ -520,6 +520,32 @@ TEST_F(RealWindow, AScreenshotThatCannotBeSavedSaysWhyAndTheGameGoesOn) {
   ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
   std::string out = Output();
   EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
+}
+
+// The game's icon on the window; and a window resized far beyond any screen stays within its
+// largest size, so that SDL's window surface that follows it stays bounded.
+TEST_F(RealWindow, TheWindowHasTheIconAndABoundedSize) {
+  StartGame();
+  std::string id = GameWindow();
+  ASSERT_FALSE(id.empty()) << "no window titled BLORP";
+  std::vector<uint32_t> icon = x11client::Icon(x_, std::stoul(id), IconSize());
+  ASSERT_EQ(icon.size(), size_t(IconSize()) * size_t(IconSize())) << "no icon of that size";
+  std::vector<uint32_t> want;
+  for (size_t i = 0; i < icon.size(); ++i) {
+    const uint8_t* rgba = IconRgba() + 4 * i;
+    want.push_back(uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 |
+                   rgba[2]);
+  }
+  EXPECT_EQ(icon, want);
+  int maxWidth = 0, maxHeight = 0;
+  ASSERT_TRUE(x11client::MaximumSize(x_, std::stoul(id), maxWidth, maxHeight));
+  EXPECT_EQ(std::make_pair(maxWidth, maxHeight), std::make_pair(7680, 5760));
+  Xdo("windowsize " + id + " 20000 20000");
+  std::this_thread::sleep_for(1500ms);
+  auto [width, height] = WindowSize(id);
+  EXPECT_LE(width, 7680);
+  EXPECT_LE(height, 5760);
+  EXPECT_TRUE(game_.Running());
 }
 
 TEST_F(RealWindow, SigtermSaysGoodbye) {

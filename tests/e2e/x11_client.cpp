@@ -1,5 +1,6 @@
 #include "tests/e2e/x11_client.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -57,6 +58,48 @@ bool Grab(void* connection, unsigned long window, int& width, int& height, std::
                                                            channel(v, image->blue_mask);
     }
   XDestroyImage(image);
+  return true;
+}
+
+bool Size(void* connection, unsigned long window, int& width, int& height) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(static_cast<Display*>(connection), window, &attributes)) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+std::vector<uint32_t> Icon(void* connection, unsigned long window, int size) {
+  Display* x = static_cast<Display*>(connection);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  std::vector<uint32_t> icon;
+  if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                         XA_CARDINAL, &type, &format, &count, &left, &data) != Success)
+    return icon;
+  // Format 32 comes as longs: width, height, then the pixels, for each size in turn.
+  const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+  for (unsigned long at = 0; format == 32 && at + 2 <= count;) {
+    unsigned long w = values[at], h = values[at + 1], pixels = w * h;
+    if (pixels > count - at - 2) break;
+    if (w == unsigned(size) && h == unsigned(size))
+      for (unsigned long i = 0; i < pixels; ++i) icon.push_back(uint32_t(values[at + 2 + i]));
+    at += 2 + pixels;
+  }
+  if (data) XFree(data);
+  return icon;
+}
+
+bool MaximumSize(void* connection, unsigned long window, int& width, int& height) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(static_cast<Display*>(connection), window, &hints, &supplied) ||
+      !(hints.flags & PMaxSize))
+    return false;
+  width = hints.max_width;
+  height = hints.max_height;
   return true;
 }
 

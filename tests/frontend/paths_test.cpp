@@ -20,7 +20,7 @@ TEST(DataSearch, LooksInEachPlaceInOrder) {
   fixtures::TempDir dir;
   const fs::path root = dir.path();
   const fs::path prefix = root / "prefix";
-  const std::string executable = (prefix / "libexec" / "blorp" / "blorp").string();
+  const std::string executable = (prefix / "games" / "blorp").string();
   frontend::Environment env = FakeEnvironment({
       {"HOME", (root / "home").string()},
       {"BLORP_DATA", (root / "env").string()},
@@ -37,11 +37,9 @@ TEST(DataSearch, LooksInEachPlaceInOrder) {
       root / "sys1" / "games" / "blorp",
       root / "sys2" / "blorp",
       root / "sys2" / "games" / "blorp",
-      prefix / "libexec" / "share" / "games" / "blorp",
-      prefix / "libexec" / "share" / "blorp",
       prefix / "share" / "games" / "blorp",
       prefix / "share" / "blorp",
-      prefix / "libexec" / "blorp",
+      prefix / "games",
   };
   const char* spellings[] = {"blorp.dat", "BLORP.DAT", "Blorp.Dat"};
   std::vector<std::string> files;
@@ -91,11 +89,28 @@ TEST(DataSearch, DefaultsWhenTheVariablesAreUnset) {
                                          "/usr/local/share/games/blorp",
                                          "/usr/share/blorp",
                                          "/usr/share/games/blorp",
-                                         "/share/games/blorp",
-                                         "/share/blorp",
                                          "/usr/games"};
   EXPECT_EQ(search.looked, want);
   EXPECT_EQ(asked, want);
+}
+
+// Installed as Debian has it (/usr/games/blorp) or in a home prefix (~/.local/bin/blorp), the
+// program finds the data installed beside it in share/games/blorp.
+TEST(DataSearch, TheInstallFindsItsDataFromTheProgramsFolder) {
+  for (const char* gamesFolder : {"games", "bin"}) {
+    SCOPED_TRACE(gamesFolder);
+    fixtures::TempDir dir;
+    const fs::path prefix = dir.path() / "prefix";
+    WriteText(prefix / "share" / "games" / "blorp" / "blorp.dat", "x");
+    fs::create_directories(dir.path() / "cwd");
+    fixtures::InDirectory elsewhere(dir.path() / "cwd");
+    frontend::DataSearch search = frontend::FindDataFile(
+        "blorp.dat", std::nullopt,
+        FakeEnvironment({{"HOME", (dir.path() / "home").string()},
+                         {"XDG_DATA_DIRS", (dir.path() / "none").string()}}),
+        (prefix / gamesFolder / "blorp").string());
+    EXPECT_EQ(search.found, (prefix / "share" / "games" / "blorp" / "blorp.dat").string());
+  }
 }
 
 TEST(DataSearch, NamesDifferingOnlyInCaseAreFoundButNotFolders) {

@@ -1,5 +1,6 @@
+#include "frontend/screenshot.h"
+
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <cmath>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "frontend/screenshot.h"
 #include "tests/support/data_files.h"
 #include "tests/support/png_files.h"
 
@@ -37,7 +37,7 @@ TEST(Screenshot, IndexedPngKeepsEveryIndexAndColour) {
   ASSERT_TRUE(image.ok);
   EXPECT_EQ(image.width, 320);
   EXPECT_EQ(image.height, 200);
-  EXPECT_EQ(image.colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(image.colourType, pngio::kPalette);
   EXPECT_EQ(image.depth, 8);
   EXPECT_EQ(image.indices, pixels);
   ASSERT_EQ(image.palette.size(), 256u);

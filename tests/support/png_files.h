@@ -2,8 +2,6 @@
 // golden frames are checked, and PNG files of any kind built chunk by chunk, bad ones too.
 #pragma once
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -17,7 +15,7 @@ struct PngImage {
   bool ok = false;
   int width = 0, height = 0, colourType = -1, depth = 0;
   std::vector<uint8_t> indices;    // one byte a pixel, row by row
-  std::vector<png_color> palette;  // the PLTE chunk
+  std::vector<pngio::Colour> palette;  // the PLTE chunk
 };
 
 // The indexed image at `path` (at most 4096 x 4096); ok is false when it cannot be opened or
@@ -30,7 +28,7 @@ inline PngImage ReadPng(const std::string& path) {
   image.ok = true;
   image.width = read.width;
   image.height = read.height;
-  image.colourType = PNG_COLOR_TYPE_PALETTE;
+  image.colourType = pngio::kPalette;
   image.depth = read.fileDepth;
   image.indices = std::move(read.pixels);
   for (int i = 0; i < read.colours; ++i)
@@ -67,9 +65,9 @@ inline void PngChunk(std::vector<uint8_t>& out, const char* type,
 struct RawPng {
   uint32_t width = 0, height = 0;      // pixels
   uint8_t depth = 8;                   // bits a sample
-  uint8_t colourType = PNG_COLOR_TYPE_PALETTE;
+  uint8_t colourType = pngio::kPalette;
   std::vector<uint8_t> scanLines;      // the image data: each row its filter byte, then samples
-  std::vector<png_color> palette;      // a PLTE chunk when not empty
+  std::vector<pngio::Colour> palette;  // a PLTE chunk when not empty
   std::vector<uint8_t> trns;           // a tRNS chunk (alpha of each entry) when not empty
 };
 
@@ -94,7 +92,7 @@ inline std::vector<uint8_t> RawPngBytes(const RawPng& png) {
   PngChunk(out, "IHDR", ihdr);
   if (!png.palette.empty()) {
     std::vector<uint8_t> plte;
-    for (const png_color& c : png.palette) plte.insert(plte.end(), {c.red, c.green, c.blue});
+    for (const pngio::Colour& c : png.palette) plte.insert(plte.end(), {c.red, c.green, c.blue});
     PngChunk(out, "PLTE", plte);
   }
   if (!png.trns.empty()) PngChunk(out, "tRNS", png.trns);

@@ -146,9 +146,9 @@ class CliBadInput : public Cli, public ::testing::WithParamInterface<BadInput> {
 
 TEST_P(CliBadInput, OneLineOnStderrAndNoOutputFile) {
   const BadInput& c = GetParam();
-  WriteRawPng(dir_, "rgb.png", 1, 1, PNG_COLOR_TYPE_RGB, 8, {{9, 9, 9}});
-  std::vector<png_color> colours = {{0, 0, 0}, {9, 9, 9}};
-  WriteRawPng(dir_, "trns.png", 1, 1, PNG_COLOR_TYPE_PALETTE, 8, {{1}}, colours, {0});
+  WriteRawPng(dir_, "rgb.png", 1, 1, pngio::kRgb, 8, {{9, 9, 9}});
+  std::vector<pngio::Colour> colours = {{0, 0, 0}, {9, 9, 9}};
+  WriteRawPng(dir_, "trns.png", 1, 1, pngio::kPalette, 8, {{1}}, colours, {0});
   WritePng(dir_, "good.png", MakeImage(4, 4, [](int x, int) { return x; }));
   dir_.Write("box.bdf", Bytes(BoxFont()));
   dir_.Write("short.bdf", Bytes(BoxFont(33)));

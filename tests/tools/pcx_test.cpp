@@ -112,14 +112,15 @@ TEST(PcxEncoding, DecodeGivesBackTheImage) {
 
 TEST(PngInput, RefusesAnythingButAnOpaqueIndexedImage) {
   fixtures::TempDir dir;
-  std::vector<png_color> colours = {{0, 0, 0}, {255, 0, 0}};
+  std::vector<pngio::Colour> colours = {{0, 0, 0}, {255, 0, 0}};
   struct Case {
     const char* what;
     std::string path;
   } cases[] = {
-      {"RGB", WriteRawPng(dir, "rgb.png", 2, 1, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}})},
-      {"grey", WriteRawPng(dir, "grey.png", 2, 1, PNG_COLOR_TYPE_GRAY, 8, {{1, 2}})},
-      {"indexed with tRNS", WriteRawPng(dir, "trns.png", 2, 1, PNG_COLOR_TYPE_PALETTE, 8, {{0, 1}}, colours, {0})},
+      {"RGB", WriteRawPng(dir, "rgb.png", 2, 1, pngio::kRgb, 8, {{1, 2, 3, 4, 5, 6}})},
+      {"grey", WriteRawPng(dir, "grey.png", 2, 1, pngio::kGrey, 8, {{1, 2}})},
+      {"indexed with tRNS",
+       WriteRawPng(dir, "trns.png", 2, 1, pngio::kPalette, 8, {{0, 1}}, colours, {0})},
       {"not a PNG", dir.Write("text.png", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'})},
       {"missing", (dir.path() / "absent.png").string()},
   };
@@ -134,9 +135,10 @@ TEST(PngInput, RefusesAnythingButAnOpaqueIndexedImage) {
 
 TEST(PngInput, WidensFourBitIndices) {
   fixtures::TempDir dir;
-  std::vector<png_color> colours(16);
+  std::vector<pngio::Colour> colours(16);
   for (int i = 0; i < 16; ++i) colours[size_t(i)] = {uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)};
-  std::string path = WriteRawPng(dir, "four.png", 3, 2, PNG_COLOR_TYPE_PALETTE, 4, {{0x1F, 0x70}, {0x00, 0xA0}}, colours);
+  std::string path =
+      WriteRawPng(dir, "four.png", 3, 2, pngio::kPalette, 4, {{0x1F, 0x70}, {0x00, 0xA0}}, colours);
   IndexedImage image;
   std::string error;
   ASSERT_TRUE(pngio::ReadIndexed(path, pack::kImageLimit, image, error)) << error;

@@ -63,7 +63,7 @@ inline std::string WritePng(const fixtures::TempDir& dir, const std::string& nam
 inline std::string WriteRawPng(const fixtures::TempDir& dir, const std::string& name, int width,
                                int height, int colourType, int depth,
                                const std::vector<std::vector<uint8_t>>& rows,
-                               const std::vector<png_color>& palette = {},
+                               const std::vector<pngio::Colour>& palette = {},
                                const std::vector<uint8_t>& trns = {}) {
   fixtures::RawPng png;
   png.width = uint32_t(width);
