@@ -24,6 +24,7 @@ class SpeakerSynth {
   // Times must not go backwards.
   void Change(platform::Cycles at, uint32_t divisor);
   size_t PendingChanges() const { return pending_.size(); }
+  platform::Cycles NextChangeAt() const { return pending_.front().at; }  // with one pending
   // Nothing left to sound: no change waiting and the last tone faded out.
   bool Quiet() const { return pending_.empty() && envelope_ == 0; }
 
@@ -52,6 +53,33 @@ class SpeakerSynth {
   double hertz_ = 0;         // the tone sounding or fading out
   double phase_ = 0;         // 0..1 of the tone's period
   double envelope_ = 0;      // 0..1
+};
+
+// The timer cycle each buffer a sound device asks for stands for. A buffer asked for at time
+// `now` is heard after the device's latency, so it stands for `now` less a fixed delay; a
+// clock that drifts from the device's is pulled back gently while a tone sounds, set anew
+// after a stall or in silence, where a jump is not heard. A device that starts late (opened
+// after a tone's change was made) starts at the first change still waiting, so that tone is
+// heard whole and its length kept: the lag it starts with is kept while sound goes on, and
+// dropped at the next silence.
+class SoundClock {
+ public:
+  static constexpr double kDelaySeconds = 0.008;    // heard this long after they happen
+  static constexpr double kResyncSeconds = 0.05;    // beyond this the clock is set anew
+  static constexpr double kSlewSeconds = 0.0003;    // otherwise pulled at most this a buffer
+  static constexpr double kMaxLagSeconds = 0.25;    // a start later than this loses its head
+
+  // The device (re)starts: the next buffer sets the clock anew.
+  void Restart() { set_ = false; }
+  // The first cycle of the `count` samples `synth` is about to render, asked for at `now`
+  // (timer cycles); the clock then stands after them.
+  double Buffer(platform::Cycles now, const SpeakerSynth& synth, size_t count);
+  double LagCycles() const { return lag_; }  // how much later than the delay it stands
+
+ private:
+  bool set_ = false;
+  double cursor_ = 0;  // the cycle the next buffer starts at
+  double lag_ = 0;
 };
 
 }  // namespace frontend

@@ -26,8 +26,9 @@ class SdlHost final : public platform::Host {
   static void NoteStopSignal();
 
   // ---- Sound ----
-  // The sound device rests (paused, SDL asks for no samples) once the speaker has been silent,
-  // its last tone faded out, for half a second; a tone wakes it at once. False with no device.
+  // The sound device rests (closed: no SDL audio thread, no stream on the server) once the
+  // speaker has been silent, its last tone faded out, for two seconds; a tone opens it at
+  // once. False with no sound at all.
   bool SoundResting();
 
   // ---- Host ----
