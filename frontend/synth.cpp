@@ -83,7 +83,7 @@ double SoundClock::Buffer(platform::Cycles now, const SpeakerSynth& synth, size_
     double error = target - lag_ - cursor_;
     if (std::abs(error) > kResyncSeconds * hz) {
       cursor_ = target - lag_;
-    } else {
+    } else if (std::abs(error) > kSlackSeconds * hz) {
       double slew = kSlewSeconds * hz;
       cursor_ += std::clamp(error / 32, -slew, slew);
     }

@@ -58,7 +58,9 @@ class SpeakerSynth {
 // The timer cycle each buffer a sound device asks for stands for. A buffer asked for at time
 // `now` is heard after the device's latency, so it stands for `now` less a fixed delay; a
 // clock that drifts from the device's is pulled back gently while a tone sounds, set anew
-// after a stall or in silence, where a jump is not heard. A device that starts late (opened
+// after a stall or in silence, where a jump is not heard; an error within the device's own
+// buffering (it asks for several buffers at once as it starts) is left alone, as pulling
+// on it would stretch the tone that sounds. A device that starts late (opened
 // after a tone's change was made) starts at the first change still waiting, so that tone is
 // heard whole and its length kept: the lag it starts with is kept while sound goes on, and
 // dropped at the next silence.
@@ -66,6 +68,7 @@ class SoundClock {
  public:
   static constexpr double kDelaySeconds = 0.008;    // heard this long after they happen
   static constexpr double kResyncSeconds = 0.05;    // beyond this the clock is set anew
+  static constexpr double kSlackSeconds = 0.02;     // an error within this is left alone
   static constexpr double kSlewSeconds = 0.0003;    // otherwise pulled at most this a buffer
   static constexpr double kMaxLagSeconds = 0.25;    // a start later than this loses its head
 

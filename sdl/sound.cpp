@@ -78,8 +78,8 @@ int RestSound(Shared& shared) {
       if (shared.synth->Quiet()) return -1;
     } else {
       if (!shared.synth->Quiet() || !shared.quietSeen) return -1;
-      double left = kAudioRestSeconds * platform::kTimerHz - double(shared.Now() - shared.quietSince);
-      if (left > 0) return int(left * 1000 / platform::kTimerHz) + 1;
+      double quiet = double(shared.Now() - shared.quietSince) / platform::kTimerHz;
+      if (quiet < kAudioRestSeconds) return int((kAudioRestSeconds - quiet) * 1000) + 1;
       // From here a change finds the device closed and wakes this thread to open it.
       closing = shared.audio;
       shared.audio = 0;

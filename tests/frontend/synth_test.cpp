@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -130,14 +131,15 @@ TEST(Synth, SilenceIsZero) {
   for (float v : s) ASSERT_EQ(v, 0.0f);
 }
 
-// A device asking for 5 ms buffers on time, the first at `firstAsk` (timer cycles), with the
-// speaker's changes made (given to the synth) as the time of each comes; what it plays, as
-// one stream, and the cycle each of its samples stood for.
+// A device asking for 5 ms buffers on time, the first at `firstAsk` (timer cycles), the
+// first `burst` of them all at once as it fills its own queue, with the speaker's changes
+// made (given to the synth) as the time of each comes; what it plays, as one stream, and the
+// cycle each of its buffers stood for.
 struct Played {
   std::vector<float> s;
   std::vector<double> stood;  // per buffer, its first sample's cycle
 };
-Played Play(double firstAsk, size_t buffers,
+Played Play(double firstAsk, size_t burst, size_t buffers,
             std::vector<std::pair<double, uint32_t>> changes) {
   frontend::SpeakerSynth synth(kRate);
   frontend::SoundClock clock;
@@ -146,7 +148,7 @@ Played Play(double firstAsk, size_t buffers,
   std::vector<float> b(count);
   size_t made = 0;
   for (size_t k = 0; k < buffers; ++k) {
-    double ask = firstAsk + double(k * count) * synth.CyclesPerSample();
+    double ask = firstAsk + double(std::max(k, burst - 1) * count) * synth.CyclesPerSample();
     for (; made < changes.size() && changes[made].first <= ask; ++made)
       synth.Change(platform::Cycles(changes[made].first), changes[made].second);
     double at = clock.Buffer(platform::Cycles(ask), synth, count);
@@ -168,38 +170,53 @@ std::vector<std::pair<size_t, size_t>> Runs(const std::vector<float>& s) {
   return runs;
 }
 
+std::string Name(double openSeconds, size_t burst) {
+  return "opened after " + std::to_string(openSeconds) + " s, " + std::to_string(burst) +
+         " buffers at once";
+}
+
 // A device opened some time after a tone's change (it was closed to rest) still plays the
-// tone from its start and for its whole length, only later, up to a limit; the next tone,
-// after a silence, comes at the usual delay again, its length kept too.
+// tone from its start and for its whole length, only later, up to a limit, however many
+// buffers it asks for at once as it starts; the next tone, after a silence, comes at the
+// usual delay again, its length kept too.
 TEST(SoundClock, ADeviceOpenedLateKeepsTheToneStartAndLength) {
   const double tick = 65536, perSample = kTimer / kRate;
   const double delay = frontend::SoundClock::kDelaySeconds * kTimer;
   const double maxLag = frontend::SoundClock::kMaxLagSeconds * kTimer;
   const double ramp = frontend::SpeakerSynth::kRampSeconds;
-  for (double openSeconds : {0.0, 0.02, 0.1, 0.3}) {
+  struct Case {
+    double openSeconds;  // from the tone's change to the device's first request
+    size_t burst;        // buffers it asks for at once then
+  } cases[] = {{0.0, 1}, {0.02, 1}, {0.02, 4}, {0.1, 1}, {0.1, 4}, {0.3, 1}};
+  for (const auto& [openSeconds, burst] : cases) {
+    const std::string name = Name(openSeconds, burst);
     // The device's first request comes when it has opened; the second tone some time after.
     const double on = 100000, off = on + 3 * tick, open = on + openSeconds * kTimer;
     const double on2 = std::max(off, open) + 0.3 * kTimer, off2 = on2 + tick;
-    Played p = Play(open, 150, {{on, 184}, {off, 0}, {on2, 184}, {off2, 0}});
+    Played p = Play(open, burst, 150, {{on, 184}, {off, 0}, {on2, 184}, {off2, 0}});
     auto runs = Runs(p.s);
-    ASSERT_EQ(runs.size(), 2u) << openSeconds;
+    ASSERT_EQ(runs.size(), 2u) << name;
     auto stoodFor = [&](size_t i) { return p.stood[i / 240] + double(i % 240) * perSample; };
+    // When a sample's buffer was asked for, past the first burst.
     auto askedAt = [&](size_t i) { return open + double(i) * perSample; };
     // Heard a delay after its time, and later only by what the opening took beyond that.
     double lag = std::clamp(open - delay - on, 0.0, maxLag);
     size_t first = runs[0].first;
-    EXPECT_NEAR(askedAt(first) - stoodFor(first), delay + lag, 2 * perSample) << openSeconds;
+    if (burst == 1) {
+      EXPECT_NEAR(askedAt(first) - stoodFor(first), delay + lag, 2 * perSample)
+          << name;
+    }
     // The whole tone but a head older than the lag's limit.
     double lost = std::max(0.0, open - delay - on - maxLag);
     double heard = double(runs[0].second - first) / kRate - ramp;
-    EXPECT_NEAR(heard, (off - on - lost) / kTimer, 2.0 / kRate) << openSeconds;
-    EXPECT_NEAR(stoodFor(first), on + lost, 2 * perSample) << openSeconds;
+    EXPECT_NEAR(heard, (off - on - lost) / kTimer, 2.0 / kRate) << name;
+    EXPECT_NEAR(stoodFor(first), on + lost, 2 * perSample) << name;
     // The next tone, after a silence: at the usual delay and its whole length.
     size_t second = runs[1].first;
-    EXPECT_NEAR(stoodFor(second), on2, 2 * perSample) << openSeconds;
-    EXPECT_NEAR(askedAt(second) - stoodFor(second), delay, 2 * perSample) << openSeconds;
+    EXPECT_NEAR(stoodFor(second), on2, 2 * perSample) << name;
+    EXPECT_NEAR(askedAt(second) - stoodFor(second), delay, 2 * perSample) << name;
     EXPECT_NEAR(double(runs[1].second - second) / kRate - ramp, tick / kTimer, 2.0 / kRate)
-        << openSeconds;
+        << name;
   }
 }
 

@@ -142,8 +142,8 @@ TEST(Host, SoundClosesInSilenceAndOpensForEachToneKeepingItsChanges) {
       std::this_thread::sleep_for(std::chrono::milliseconds(40));
       platform::Cycles low = host.Now();
       host.Speaker(5424);
-      auto wait = std::chrono::steady_clock::now();
-      while (host.SoundResting() && std::chrono::steady_clock::now() - wait < std::chrono::seconds(1))
+      auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (host.SoundResting() && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
       openMs.push_back(double(host.Now() - on) / hz * 1000);
       std::this_thread::sleep_for(std::chrono::milliseconds(60));
