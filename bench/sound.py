@@ -131,6 +131,20 @@ def audio_spans(x, threshold):
     return spans(runs, int(GAP_S * RATE))
 
 
+def gaps(x, a, b, threshold):
+    """Milliseconds of silence inside samples [a, b): quiet stretches of more than 1 ms, which a
+    tone's own wave never has, so the server played nothing there (an underrun)."""
+    total, run = 0, 0
+    for i in range(a, b):
+        if abs(x[i]) <= threshold:
+            run += 1
+        else:
+            if run > RATE // 1000:
+                total += run
+            run = 0
+    return total / RATE * 1e3
+
+
 def max_step(x, a, b):
     a, b = max(a, 1), min(b, len(x))
     return max((abs(x[i] - x[i - 1]) for i in range(a, b)), default=0.0)
@@ -183,6 +197,7 @@ def tones(play_path, raw_path, times_path, out_path):
                 "onset_level": max((abs(v) for v in x[s : s + edge]), default=0.0),
                 "offset_level": max((abs(v) for v in x[max(s, e - edge) : e]), default=0.0),
                 "body_step": body,
+                "gap_ms": gaps(x, s, e, 0.02 * peak),
             }
         )
     json.dump(
@@ -311,6 +326,7 @@ def table(d):
         "length: the tone's samples at 48 kHz less the time from its change on to its change off."
     )
     print(f"A sounding is a tone, or tones less than {GAP_S * 1e3:.0f} ms apart.")
+    print("Gaps: silences of more than 1 ms inside a sounding (the server ran dry).")
     print(
         "Steps: the largest sample-to-sample change within 0.25 ms of the tone's start and end,"
         " beside"
@@ -322,9 +338,9 @@ def table(d):
     print()
     print(
         "| soundings | count | heard | onset min / median / max | length error min / median / max "
-        "| start step / level | end step / level | inside step |"
+        "| start step / level | end step / level | inside step | gaps: soundings / worst |"
     )
-    print("|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|")
     groups = [
         ("after a silence of 1 s or more", [r for r in t["tones"] if r["after_silence"]]),
         ("the others (firing, falling runs)", [r for r in t["tones"] if not r["after_silence"]]),
@@ -334,7 +350,7 @@ def table(d):
         if not rs:
             continue
         if not h:
-            print(f"| {title} | {len(rs)} | 0 | | | | | |")
+            print(f"| {title} | {len(rs)} | 0 | | | | | | |")
             continue
         on = sorted(r["onset_ms"] for r in h)
         err = sorted(r["length_ms"] - r["logged_ms"] for r in h)
@@ -344,7 +360,8 @@ def table(d):
             f"| {err[0]:+.2f} / {err[len(err) // 2]:+.2f} / {err[-1]:+.2f} ms "
             f"| {max(r['onset_step'] for r in h):.3f} / {max(r['onset_level'] for r in h):.3f} "
             f"| {max(r['offset_step'] for r in h):.3f} / {max(r['offset_level'] for r in h):.3f} "
-            f"| {max(r['body_step'] for r in h):.3f} |"
+            f"| {max(r['body_step'] for r in h):.3f} "
+            f"| {sum(1 for r in h if r['gap_ms'] > 0)} / {max(r['gap_ms'] for r in h):.2f} ms |"
         )
     h = [r for r in t["tones"] if r["after_silence"] and r["heard"]]
     n = len([r for r in t["tones"] if r["after_silence"]])

@@ -66,7 +66,7 @@ class SpeakerSynth {
 // dropped at the next silence.
 class SoundClock {
  public:
-  static constexpr double kDelaySeconds = 0.008;    // heard this long after they happen
+  static constexpr double kDelaySeconds = 0.012;    // heard this long after they happen
   static constexpr double kResyncSeconds = 0.05;    // beyond this the clock is set anew
   static constexpr double kSlackSeconds = 0.02;     // an error within this is left alone
   static constexpr double kSlewSeconds = 0.0003;    // otherwise pulled at most this a buffer

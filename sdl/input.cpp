@@ -1,6 +1,7 @@
 // Events, keys, closing and stop signals.
 #include "sdl/input.h"
 
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -50,6 +51,7 @@ void StopWatch::Start() {
   g_stopFd = fd;
   stopping_ = false;
   thread_ = std::thread([this, fd] {
+    pthread_setname_np(pthread_self(), "blorp-stop");
     for (;;) {
       uint64_t count;
       ssize_t n = read(fd, &count, sizeof count);

@@ -12,7 +12,9 @@
 namespace sdlhost {
 
 constexpr int kSampleRate = 48000;
-constexpr int kAudioSamples = 240;     // 5 ms a buffer
+// 10 ms a buffer: with 5 ms PulseAudio ran dry inside tones on a busy machine, and its
+// audio thread woke twice as often. The sound clock's delay covers one buffer and a margin.
+constexpr int kAudioSamples = 480;
 constexpr double kAudioRestSeconds = 2.0;  // silent this long after a fade-out, it closes
 
 // ---- The window thread ----

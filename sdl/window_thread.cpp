@@ -2,6 +2,7 @@
 #include "sdl/window_thread.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -57,6 +58,8 @@ void WindowThread::StartUp() {
 }
 
 void WindowThread::Run() {
+  // Named apart from the machine's thread, so that /proc and top tell them apart.
+  pthread_setname_np(pthread_self(), "blorp-window");
   StartUp();
   // While the machine goes on with its start (the speed measurement alone waits a tick or
   // two), before the window is asked for.

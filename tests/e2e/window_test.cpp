@@ -504,10 +504,10 @@ TEST_F(RealWindow, TonesSoundAtTheirPitchAndLength) {
   Key("Escape", 0ms);  // the leaving tone: 220 Hz for 3 ticks
   ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
   std::vector<float> s = tap.Samples();
-  // Lengths are counted in samples, which are the sound's own clock. The disk driver writes
-  // its 5 ms buffers every 5.2 to 5.5 ms, slower than the machine's clock, and the host pulls
-  // its sound clock towards the machine's by at most 6 % while a tone sounds: a tone's samples
-  // may come out that much short of its time.
+  // Lengths are counted in samples, the sound's own clock, not in the disk driver's wall
+  // time: its buffers come a little late each (4 to 9 % slow), and once the host's sound
+  // clock stands 20 ms behind the machine's while a tone sounds, it pulls it on by at most
+  // 6 %: a tone's samples may come out that much short of its time, and no more.
   constexpr double kRate = 48000, kTick = 65536 / 1193182.0, kPulled = 0.06;
   ASSERT_GT(s.size(), size_t(0.2 * kRate)) << "the disk driver recorded less than 0.2 s";
 
