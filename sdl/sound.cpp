@@ -108,6 +108,8 @@ void CloseSound(Shared& shared) {
 bool ChangeSpeaker(Shared& shared, platform::Cycles now, uint32_t divisor) {
   std::lock_guard<std::mutex> lock(shared.audioMutex);
   if (!shared.synth) return false;
+  // Silence on a device closed in silence changes nothing, and is no reason to open it.
+  if (divisor == 0 && shared.audio == 0 && shared.synth->Quiet()) return false;
   shared.synth->Change(now, divisor);
   return divisor != 0 && shared.audio == 0;
 }

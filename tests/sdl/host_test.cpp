@@ -137,6 +137,10 @@ TEST(Host, SoundClosesInSilenceAndOpensForEachToneKeepingItsChanges) {
     for (int tone = 0; tone < kTones; ++tone) {
       // Open at the start, then closed two seconds after each tone's fade-out.
       ASSERT_TRUE(Rests(host, 4)) << "tone " << tone;
+      // Silence asked for in silence leaves the device closed.
+      host.Speaker(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_TRUE(host.SoundResting()) << "tone " << tone << ": opened for a silence";
       platform::Cycles on = host.Now();
       host.Speaker(184);
       std::this_thread::sleep_for(std::chrono::milliseconds(40));
