@@ -22,7 +22,8 @@ class SdlHost final : public platform::Host {
   SdlHost& operator=(const SdlHost&) = delete;
 
   // ---- Signals ----
-  // Async-signal-safe, for SIGINT and SIGTERM handlers: the next Pump() asks the machine to quit.
+  // Async-signal-safe, for SIGINT and SIGTERM handlers: the machine is asked to quit, as input
+  // that ends its sleep, and the next Pump() delivers it.
   static void NoteStopSignal();
 
   // ---- Sound ----
