@@ -1,6 +1,7 @@
-// Reads what SDL's disk sound driver writes into a named pipe, as it writes it, and notes when
-// each piece came: the times of the samples, where the file alone would only give their order.
-// A device closed and opened again ends the pipe and starts it anew; each opening is a segment.
+// Reads a recording written into a named pipe (parec's record of the null sink's monitor, or
+// SDL's disk sound driver), as it is written, and notes when each piece came: the times of the
+// samples, where the file alone would only give their order. A writer that closes the pipe and
+// opens it again starts a new segment.
 //
 // Usage: blorp_audio_tap FIFO OUT.raw OUT.times
 // OUT.raw gets every byte read, segments one after another. OUT.times gets one line a read,

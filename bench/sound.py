@@ -5,9 +5,10 @@ sound.py snap OUT PID...
     writes every thread of each PID (processor ticks, context switches) and the monotonic
     time, as JSON.
 sound.py tones PLAY.json RAW TIMES OUT.json
-    finds the tones in what SDL's disk driver wrote (RAW, 48 kHz float mono, with the times of
-    its pieces in TIMES from blorp_audio_tap) and sets them beside the speaker changes that the
-    play benchmark logged: onset delay, length error and the steps at onsets and offsets.
+    finds the tones in the null sink's monitor as parec recorded it (RAW, 48 kHz float mono,
+    with the arrival times of its pieces in TIMES from blorp_audio_tap) and sets them beside the
+    speaker changes that the play benchmark logged: onset delay, length error and the steps at
+    onsets and offsets.
 sound.py table DIR
     prints the tables from DIR/runs (one line a window: NAME GAME-PID SERVER-PID A B) and
     DIR/tones.json.
@@ -19,7 +20,6 @@ import sys
 import time
 
 RATE = 48000
-BUFFER = 240  # samples a callback: what the window host asks SDL for
 # Sounding spans closer than this are taken as one: the tones of a burst (a shot and the falling
 # run of a hit, or a run of shots) follow each other within a few milliseconds, and the audio
 # cannot tell where one of them ends exactly when the next begins.
@@ -90,33 +90,20 @@ def window(a_path, b_path, pid):
 # ---- Tones ----
 
 
-def anchors(times_path):
-    """Per segment, (buffer index, write time ns): each read that ends on a whole stdio block
-    (SDL's file is buffered in 4096-byte blocks) was written by the buffer holding its last byte."""
-    seg = {}
+def monitor_clock(times_path):
+    """The monotonic time (ns) of the recording's first sample. The monitor runs at exactly RATE,
+    so sample i stands at t0 + i / RATE; each read of parec's output arrives some time after its
+    last sample was played, never before, so t0 is the earliest of (arrival - samples so far /
+    RATE) over all reads: the lower envelope, which leaves out the delivery's jitter and keeps
+    only its least delay (parec asked for 5 ms)."""
+    t0 = None
     for line in open(times_path):
         t, what, n = line.split()
         if what in ("open", "end"):
-            seg.setdefault(int(n), [])
             continue
-        got = int(n)
-        if got % 4096 == 0:
-            seg.setdefault(int(what), []).append(((got - 1) // 4 // BUFFER, int(t)))
-    return seg
-
-
-def sample_time(points, buffer_index, offset):
-    """The time a sample is heard, ns: its buffer's write time, read between the anchors near it."""
-    lo, hi = points[0], points[-1]
-    for p, q in zip(points, points[1:]):
-        if p[0] <= buffer_index <= q[0]:
-            lo, hi = p, q
-            break
-    else:
-        if buffer_index > points[-1][0] and len(points) > 1:
-            lo, hi = points[-2], points[-1]
-    slope = (hi[1] - lo[1]) / (hi[0] - lo[0]) if hi[0] != lo[0] else BUFFER / RATE * 1e9
-    return lo[1] + (buffer_index - lo[0]) * slope + offset / RATE * 1e9
+        candidate = int(t) - int(n) // 4 / RATE * 1e9
+        t0 = candidate if t0 is None else min(t0, candidate)
+    return t0
 
 
 def spans(flags_and_edges, gap):
@@ -144,6 +131,20 @@ def audio_spans(x, threshold):
     return spans(runs, int(GAP_S * RATE))
 
 
+def gaps(x, a, b, threshold):
+    """Milliseconds of silence inside samples [a, b): quiet stretches of more than 1 ms, which a
+    tone's own wave never has, so the server played nothing there (an underrun)."""
+    total, run = 0, 0
+    for i in range(a, b):
+        if abs(x[i]) <= threshold:
+            run += 1
+        else:
+            if run > RATE // 1000:
+                total += run
+            run = 0
+    return total / RATE * 1e3
+
+
 def max_step(x, a, b):
     a, b = max(a, 1), min(b, len(x))
     return max((abs(x[i] - x[i - 1]) for i in range(a, b)), default=0.0)
@@ -154,25 +155,10 @@ def tones(play_path, raw_path, times_path, out_path):
     x = array.array("f")
     with open(raw_path, "rb") as f:
         x.frombytes(f.read()[: os.path.getsize(raw_path) // 4 * 4])
-    seg_points = anchors(times_path)
-    # Segments are laid one after another in RAW; the tap counts each from its start.
-    seg_start, seg_len = {}, {}
-    for line in open(times_path):
-        t, what, n = line.split()
-        if what not in ("open", "end"):
-            seg_len[int(what)] = int(n) // 4
-    pos = 0
-    for s in sorted(seg_len):
-        seg_start[s] = pos
-        pos += seg_len[s]
+    t0 = monitor_clock(times_path)
 
     def when(i):
-        for s in sorted(seg_start, reverse=True):
-            if i >= seg_start[s]:
-                j = i - seg_start[s]
-                pts = seg_points.get(s) or []
-                return sample_time(pts, j // BUFFER, j % BUFFER) if pts else None
-        return None
+        return None if t0 is None else t0 + i / RATE * 1e9
 
     peak = max((abs(v) for v in x), default=0.0)
     heard = audio_spans(x, 0.02 * peak) if peak > 0 else []
@@ -211,21 +197,14 @@ def tones(play_path, raw_path, times_path, out_path):
                 "onset_level": max((abs(v) for v in x[s : s + edge]), default=0.0),
                 "offset_level": max((abs(v) for v in x[max(s, e - edge) : e]), default=0.0),
                 "body_step": body,
+                "gap_ms": gaps(x, s, e, 0.02 * peak),
             }
         )
-    periods = [
-        (q[1] - p[1]) / (q[0] - p[0]) / 1e6
-        for pts in seg_points.values()
-        for p, q in zip(pts, pts[1:])
-        if q[0] > p[0]
-    ]
     json.dump(
         {
             "peak": peak,
             "samples": len(x),
-            "segments": len(seg_len),
             "heard_spans": len(heard),
-            "buffer_ms": sum(periods) / len(periods) if periods else 0.0,
             "logged_spans": len(logged),
             "single_shots": play.get("single_shots", 0),
             "tones": rows,
@@ -335,19 +314,19 @@ def table(d):
         return
     print()
     print(
-        f"Tone times: the play benchmark on SDL's disk driver, {t['samples'] / RATE:.1f} s of sound"
-        " in "
-        f"{t['segments']} opening(s) of the device, {t['logged_spans']} soundings logged, "
-        f"{t['heard_spans']} heard; the driver wrote a {BUFFER / RATE * 1e3:.0f} ms buffer every "
-        f"{t.get('buffer_ms', 0):.3f} ms."
+        f"Tone times: the play benchmark on PulseAudio, the null sink's monitor recorded by parec,"
+        f" {t['samples'] / RATE:.1f} s of sound, {t['logged_spans']} soundings logged, "
+        f"{t['heard_spans']} heard."
     )
     print(
-        "Onset: the time the sample is heard (its buffer's write) less the speaker change's time;"
+        "Onset: the time the sample is played by the sink (the monitor's first sample placed by"
+        " the earliest arrival of parec's reads) less the speaker change's time;"
     )
     print(
         "length: the tone's samples at 48 kHz less the time from its change on to its change off."
     )
     print(f"A sounding is a tone, or tones less than {GAP_S * 1e3:.0f} ms apart.")
+    print("Gaps: silences of more than 1 ms inside a sounding (the server ran dry).")
     print(
         "Steps: the largest sample-to-sample change within 0.25 ms of the tone's start and end,"
         " beside"
@@ -359,9 +338,9 @@ def table(d):
     print()
     print(
         "| soundings | count | heard | onset min / median / max | length error min / median / max "
-        "| start step / level | end step / level | inside step |"
+        "| start step / level | end step / level | inside step | gaps: soundings / worst |"
     )
-    print("|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|")
     groups = [
         ("after a silence of 1 s or more", [r for r in t["tones"] if r["after_silence"]]),
         ("the others (firing, falling runs)", [r for r in t["tones"] if not r["after_silence"]]),
@@ -371,7 +350,7 @@ def table(d):
         if not rs:
             continue
         if not h:
-            print(f"| {title} | {len(rs)} | 0 | | | | | |")
+            print(f"| {title} | {len(rs)} | 0 | | | | | | |")
             continue
         on = sorted(r["onset_ms"] for r in h)
         err = sorted(r["length_ms"] - r["logged_ms"] for r in h)
@@ -381,7 +360,8 @@ def table(d):
             f"| {err[0]:+.2f} / {err[len(err) // 2]:+.2f} / {err[-1]:+.2f} ms "
             f"| {max(r['onset_step'] for r in h):.3f} / {max(r['onset_level'] for r in h):.3f} "
             f"| {max(r['offset_step'] for r in h):.3f} / {max(r['offset_level'] for r in h):.3f} "
-            f"| {max(r['body_step'] for r in h):.3f} |"
+            f"| {max(r['body_step'] for r in h):.3f} "
+            f"| {sum(1 for r in h if r['gap_ms'] > 0)} / {max(r['gap_ms'] for r in h):.2f} ms |"
         )
     h = [r for r in t["tones"] if r["after_silence"] and r["heard"]]
     n = len([r for r in t["tones"] if r["after_silence"]])

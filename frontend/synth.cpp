@@ -72,4 +72,32 @@ float SpeakerSynth::Next() {
   return float(kVolume * gain_ * envelope_ * (4 / kPi) * sum);
 }
 
+double SoundClock::Buffer(platform::Cycles now, const SpeakerSynth& synth, size_t count) {
+  const double hz = double(platform::kTimerHz);
+  double target = double(now) - kDelaySeconds * hz;
+  if (!set_ || synth.Quiet()) {
+    lag_ = 0;
+    cursor_ = target;
+    if (!set_ && synth.PendingChanges() > 0) {
+      double first = double(synth.NextChangeAt());
+      if (first < target) {
+        lag_ = std::min(target - first, kMaxLagSeconds * hz);
+        cursor_ = target - lag_;
+      }
+    }
+    set_ = true;
+  } else {
+    double error = target - lag_ - cursor_;
+    if (std::abs(error) > kResyncSeconds * hz) {
+      cursor_ = target - lag_;
+    } else if (std::abs(error) > kSlackSeconds * hz) {
+      double slew = kSlewSeconds * hz;
+      cursor_ += std::clamp(error / 32, -slew, slew);
+    }
+  }
+  double first = cursor_;
+  cursor_ += double(count) * synth.CyclesPerSample();
+  return first;
+}
+
 }  // namespace frontend

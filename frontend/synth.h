@@ -29,6 +29,7 @@ class SpeakerSynth {
   // Quiet() ignore it.
   void SetGain(double gain);
   double Gain() const { return gainTarget_; }
+  platform::Cycles NextChangeAt() const { return pending_.front().at; }  // with one pending
   // Nothing left to sound: no change waiting and the last tone faded out.
   bool Quiet() const { return pending_.empty() && envelope_ == 0; }
 
@@ -59,6 +60,36 @@ class SpeakerSynth {
   double envelope_ = 0;      // 0..1
   double gain_ = 1;          // 0..1, gliding to gainTarget_
   double gainTarget_ = 1;
+};
+
+// The timer cycle each buffer a sound device asks for stands for. A buffer asked for at time
+// `now` is heard after the device's latency, so it stands for `now` less a fixed delay; a
+// clock that drifts from the device's is pulled back gently while a tone sounds, set anew
+// after a stall or in silence, where a jump is not heard; an error within the device's own
+// buffering (it asks for several buffers at once as it starts) is left alone, as pulling
+// on it would stretch the tone that sounds. A device that starts late (opened
+// after a tone's change was made) starts at the first change still waiting, so that tone is
+// heard whole and its length kept: the lag it starts with is kept while sound goes on, and
+// dropped at the next silence.
+class SoundClock {
+ public:
+  static constexpr double kDelaySeconds = 0.012;    // heard this long after they happen
+  static constexpr double kResyncSeconds = 0.05;    // beyond this the clock is set anew
+  static constexpr double kSlackSeconds = 0.02;     // an error within this is left alone
+  static constexpr double kSlewSeconds = 0.0003;    // otherwise pulled at most this a buffer
+  static constexpr double kMaxLagSeconds = 0.25;    // a start later than this loses its head
+
+  // The device (re)starts: the next buffer sets the clock anew.
+  void Restart() { set_ = false; }
+  // The first cycle of the `count` samples `synth` is about to render, asked for at `now`
+  // (timer cycles); the clock then stands after them.
+  double Buffer(platform::Cycles now, const SpeakerSynth& synth, size_t count);
+  double LagCycles() const { return lag_; }  // how much later than the delay it stands
+
+ private:
+  bool set_ = false;
+  double cursor_ = 0;  // the cycle the next buffer starts at
+  double lag_ = 0;
 };
 
 }  // namespace frontend

@@ -6,6 +6,9 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <thread>
+
 #include "sdl/joystick.h"
 #include "sdl/shared.h"
 #include "sdl/video.h"
@@ -15,6 +18,22 @@ namespace sdlhost {
 // ---- Stop signals ----
 void NoteStopSignal();  // async-signal-safe, for the handlers; both threads then see it
 bool StopSignalled();
+
+// A thread blocked on an eventfd that the signal handler writes: it turns a stop signal into
+// a quit, as input, and wakes the window thread, so that nothing has to look for signals on a
+// timer.
+class StopWatch {
+ public:
+  explicit StopWatch(Shared& shared) : shared_(shared) {}
+  ~StopWatch() { Stop(); }
+  void Start();  // the window thread, before anything waits on it
+  void Stop();   // the window thread, before SDL shuts down
+
+ private:
+  Shared& shared_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
 
 class Input {
  public:

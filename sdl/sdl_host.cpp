@@ -140,7 +140,7 @@ void SdlHost::SleepUntil(platform::Cycles until) {
   if (frontend::MonotonicNanos() < wakeAt) {
     std::unique_lock<std::mutex> lock(s.mutex);
     uint64_t seen = s.inputCount;
-    bool input = s.changed.wait_until(
+    bool input = s.inputArrived.wait_until(
         lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wakeAt)),
         [&] { return s.inputCount != seen; });
     if (input) return;
@@ -173,11 +173,11 @@ void SdlHost::Pump() {
 }
 
 void SdlHost::Speaker(uint32_t divisor) {
-  // The window thread resumes a resting device at once; the tone is heard after the same
-  // delay as any other, as the callback then comes within one buffer.
+  // The window thread opens a resting device at once; the sound clock starts it at this
+  // change, so the tone is heard whole, only later by the time the opening took.
   Shared& s = state_->shared;
   if (!ChangeSpeaker(s, s.Now(), divisor)) return;
-  // With the window thread parked for good (the display lost) this one wakes the device: the
+  // With the window thread parked for good (the display lost) this one opens the device: the
   // leaving tone is still heard.
   if (s.displayLost) RestSound(s);
   else s.Wake();

@@ -50,12 +50,14 @@ class SdlHost final : public platform::Host {
   SdlHost& operator=(const SdlHost&) = delete;
 
   // ---- Signals ----
-  // Async-signal-safe, for the stop signals' handlers: the next Pump() asks the machine to quit.
+  // Async-signal-safe, for the stop signals' handlers: the machine is asked to quit, as input
+  // that ends its sleep, and the next Pump() delivers it.
   static void NoteStopSignal();
 
   // ---- Sound ----
-  // The sound device rests (paused, SDL asks for no samples) once the speaker has been silent,
-  // its last tone faded out, for half a second; a tone wakes it at once. False with no device.
+  // The sound device rests (closed: no SDL audio thread, no stream on the server) once the
+  // speaker has been silent, its last tone faded out, for two seconds; a tone opens it at
+  // once. False with no sound at all.
   bool SoundResting();
 
   // ---- Host ----

@@ -49,9 +49,11 @@ struct Shared {
     return frontend::NanosToCycles(frontend::MonotonicNanos() - startNanos);
   }
 
-  // ---- Under `mutex`; `changed` wakes the machine: started, command done, frame taken, input
+  // ---- Under `mutex`; `changed` wakes the machine: started, command done, frame taken;
+  // `inputArrived` wakes its timed sleeps, which a frame taken must not cut short ----
   std::mutex mutex;
   std::condition_variable changed;
+  std::condition_variable inputArrived;
   // The window thread writes, the machine reads.
   bool started = false;       // video is up or known missing: the host may be used
   bool stickKnown = false;    // joystick 1 is open or known missing
@@ -73,7 +75,7 @@ struct Shared {
   StickReading stick;
   bool stickChanged = true;    // the first Pump() tells the machine about joystick 1
   uint64_t inputCount = 0;     // grows with every input; SleepUntil wakes on a change
-  void NoteInput() { ++inputCount; changed.notify_all(); }  // `mutex` held
+  void NoteInput() { ++inputCount; inputArrived.notify_all(); }  // `mutex` held
   void RequestQuit();          // takes `mutex`: quit once, as input
   // Takes `mutex`: the display is lost; quit, and end every wait on the window thread.
   void LoseDisplay();
@@ -87,17 +89,16 @@ struct Shared {
   bool pollWake = false;
   void Wake();
 
-  // ---- Sound, under `audioMutex`: the machine changes the speaker, the window thread rests
-  // and wakes the device, the callback renders ----
+  // ---- Sound, under `audioMutex`: the machine changes the speaker, the window thread opens
+  // and closes the device, the callback renders ----
   std::mutex audioMutex;
   // Made by the host before the window thread starts, so that tones asked for while the
-  // device opens are kept; dropped when there is no device.
+  // device opens are kept; dropped when there is no sound at all.
   std::unique_ptr<frontend::SpeakerSynth> synth;
   bool muted = false;               // the window thread toggles it; the synth's gain follows
-  SDL_AudioDeviceID audio = 0;      // written by the window thread
-  bool audioPaused = false;         // the window thread; paused, SDL calls no callback
-  double audioCursor = 0;           // timer cycle the next buffer's first sample stands for
-  bool audioCursorSet = false;      // cleared by the window thread when the device wakes
+  bool soundStarted = false;        // the window thread's first opening was tried
+  SDL_AudioDeviceID audio = 0;      // written by the window thread; 0 while closed to rest
+  frontend::SoundClock soundClock;  // restarted by the window thread on each opening
   bool quietSeen = false;           // the last callback found the synth quiet ...
   platform::Cycles quietSince = 0;  // ... and the first of them in a row ran at this time
 };

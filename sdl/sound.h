@@ -1,6 +1,7 @@
 // The speaker through SDL's sound: who opens the audio device, what its callback plays, and
-// how it rests. The device rests (paused, SDL asks for no samples) once the speaker has been
-// silent, its last tone faded out, for half a second; a tone wakes it at once.
+// how it rests. The device is closed once the speaker has been silent, its last tone faded
+// out, for two seconds, which ends SDL's audio thread and the sound server's stream; a tone
+// opens it again at once, and the sound clock keeps that tone's start and length.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,17 @@
 namespace sdlhost {
 
 constexpr int kSampleRate = 48000;
-constexpr int kAudioSamples = 240;  // 5 ms a buffer
+// 10 ms a buffer: with 5 ms PulseAudio ran dry inside tones on a busy machine, and its
+// audio thread woke twice as often. The sound clock's delay covers one buffer and a margin.
+constexpr int kAudioSamples = 480;
+constexpr double kAudioRestSeconds = 2.0;  // silent this long after a fade-out, it closes
 
 // ---- The window thread ----
-void StartSound(Shared& shared);  // opens the device, paused; with none the synth is dropped
-void RestSound(Shared& shared);   // pauses a device long quiet, resumes one a tone waits for
+void StartSound(Shared& shared);  // opens the device; with none the synth is dropped
+// Closes a device long quiet, opens one a tone waits for. Returns the milliseconds until it
+// must be called again (-1: not before a wake: the callback wakes the window thread when
+// the sound falls quiet, the machine when a tone waits).
+int RestSound(Shared& shared);
 void CloseSound(Shared& shared);  // after it the callback never runs again
 
 // ---- Volume (the host before the threads start, then the window thread) ----
@@ -25,9 +32,9 @@ bool Muted(Shared& shared);
 
 // ---- The machine's thread ----
 // From now on the speaker sounds 1,193,182 / divisor Hz (0: silent). True when the device
-// rests and the window thread must be woken to resume it.
+// is closed and the window thread must be woken to open it.
 bool ChangeSpeaker(Shared& shared, platform::Cycles now, uint32_t divisor);
-bool SoundResting(Shared& shared);  // false with no device
+bool SoundResting(Shared& shared);  // closed to rest; false with no sound at all
 // Lets the speaker's last changes reach the device and its buffers play out, for at most
 // 300 ms of sound: the leaving tone ends just before the program does.
 void DrainSound(Shared& shared);

@@ -2,9 +2,11 @@
 #include "sdl/window_thread.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "sdl/sound.h"
@@ -12,8 +14,13 @@
 
 namespace sdlhost {
 namespace {
-constexpr int kIdleWaitMs = 50;  // the window thread looks at signals this often
-constexpr int kStickPollMs = 4;  // ... and at a joystick this often
+// Once the window is destroyed under us SDL's wake-ups no longer reach the event wait, which
+// then looks for the host's stop this often.
+constexpr int kLostWindowWaitMs = 50;
+constexpr int kStickPollMs = 4;  // with a joystick the thread looks at SDL's events this often
+
+// The shorter of two waits, -1 standing for none.
+int Shorter(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 }  // namespace
 
 void WindowThread::StartUp() {
@@ -51,15 +58,18 @@ void WindowThread::StartUp() {
 }
 
 void WindowThread::Run() {
+  // Named apart from the machine's thread, so that /proc and top tell them apart.
+  pthread_setname_np(pthread_self(), "blorp-window");
   StartUp();
   // While the machine goes on with its start (the speed measurement alone waits a tick or
   // two), before the window is asked for.
   joystick_.Start();
+  stopWatch_.Start();
   StartSound(shared_);
-  RestSound(shared_);
+  int soundDueMs = RestSound(shared_);
   for (;;) {
-    Wait();
-    RestSound(shared_);
+    Wait(soundDueMs);
+    soundDueMs = RestSound(shared_);
     input_.CheckStop();
     Command todo;
     {
@@ -78,12 +88,16 @@ void WindowThread::Run() {
   shared_.changed.notify_all();
 }
 
-void WindowThread::Wait() {
-  int timeout = kIdleWaitMs;
+void WindowThread::Wait(int soundDueMs) {
+  // Nothing but a deadline of real work ends the wait early: the next frame's refresh, the
+  // sound's rest. Events, frames, commands, tones and stop signals all wake it.
+  int timeout = soundDueMs;
+  if (XWindowGone()) timeout = Shorter(timeout, kLostWindowWaitMs);
   {
     std::lock_guard<std::mutex> lock(shared_.mutex);
     if (shared_.command != Command::kNone) timeout = 0;
-    timeout = video_.FrameWaitMs(timeout);
+    int frameMs = video_.FrameWaitMs(INT32_MAX);  // INT32_MAX: no frame waits its refresh
+    if (frameMs != INT32_MAX) timeout = Shorter(timeout, frameMs);
   }
   SDL_Event event;
   shared_.sticksPresent = SDL_NumJoysticks() > 0;
@@ -92,7 +106,7 @@ void WindowThread::Wait() {
     // at its own pace instead and sleeps in between, woken by the machine's thread.
     while (SDL_PollEvent(&event)) input_.Handle(event);
     std::unique_lock<std::mutex> lock(shared_.pollMutex);
-    shared_.pollChanged.wait_for(lock, std::chrono::milliseconds(std::min(timeout, kStickPollMs)),
+    shared_.pollChanged.wait_for(lock, std::chrono::milliseconds(Shorter(timeout, kStickPollMs)),
                                  [&] { return shared_.pollWake; });
     shared_.pollWake = false;
     lock.unlock();
@@ -115,6 +129,7 @@ void WindowThread::CarryOut(Command command) {
 }
 
 void WindowThread::TearDown() {
+  stopWatch_.Stop();
   CloseSound(shared_);  // the callback has run for the last time
   video_.Close();
   joystick_.Close();

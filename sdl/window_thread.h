@@ -13,14 +13,20 @@ namespace sdlhost {
 class WindowThread {
  public:
   explicit WindowThread(Shared& shared)
-      : shared_(shared), video_(shared), joystick_(shared), input_(shared, video_, joystick_) {}
+      : shared_(shared),
+        video_(shared),
+        joystick_(shared),
+        input_(shared, video_, joystick_),
+        stopWatch_(shared) {}
 
   // The thread's body: returns after Command::kStop, with SDL shut down.
   void Run();
 
  private:
   void StartUp();
-  void Wait();  // for events, a wake from another thread, or the next frame's time
+  // For events, a wake from another thread, the next frame's time, or `soundDueMs` (-1: no
+  // time of the sound's).
+  void Wait(int soundDueMs);
   void CarryOut(Command command);
   void TearDown();
 
@@ -28,6 +34,7 @@ class WindowThread {
   Video video_;
   Joystick joystick_;
   Input input_;
+  StopWatch stopWatch_;
 };
 
 }  // namespace sdlhost

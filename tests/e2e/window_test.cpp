@@ -27,6 +27,7 @@
 #include "game/game.h"
 #include "platform/headless.h"
 #include "tests/e2e/x11_client.h"
+#include "tests/support/audio_tap.h"
 #include "tests/support/data_files.h"
 #include "tests/support/png_files.h"
 #include "tests/support/scan_codes.h"
@@ -631,17 +632,21 @@ int Crossings(const std::vector<float>& s, size_t from, size_t to) {
 }
 
 TEST_F(RealWindow, TonesSoundAtTheirPitchAndLength) {
-  fs::path audio = dir_.path() / "audio.raw";
-  StartGame({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()});
+  // The device closes in the silence between the two tones and opens again for the second.
+  fixtures::AudioTap tap((dir_.path() / "audio.fifo").string());
+  ASSERT_TRUE(tap.Ok());
+  StartGame({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + tap.Path()});
   ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
   Key("Up", 2500ms);   // the shot: 6500 Hz for 3 ticks (and the falling tones after a hit)
   Key("Escape", 0ms);  // the leaving tone: 220 Hz for 3 ticks
   ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
-  std::string bytes = ReadFile(audio);
-  std::vector<float> s(bytes.size() / sizeof(float));
-  std::memcpy(s.data(), bytes.data(), s.size() * sizeof(float));
-  constexpr double kRate = 48000, kTick = 65536 / 1193182.0;
-  ASSERT_GT(s.size(), size_t(2 * kRate)) << "the disk driver recorded less than two seconds";
+  std::vector<float> s = tap.Samples();
+  // Lengths are counted in samples, the sound's own clock, not in the disk driver's wall
+  // time: its buffers come a little late each (4 to 9 % slow), and once the host's sound
+  // clock stands 20 ms behind the machine's while a tone sounds, it pulls it on by at most
+  // 6 %: a tone's samples may come out that much short of its time, and no more.
+  constexpr double kRate = 48000, kTick = 65536 / 1193182.0, kPulled = 0.06;
+  ASSERT_GT(s.size(), size_t(0.2 * kRate)) << "the disk driver recorded less than 0.2 s";
 
   std::vector<SoundRun> runs = SoundRuns(s);
   ASSERT_GE(runs.size(), 2u) << "expected the shot and the leaving tone";
@@ -658,14 +663,14 @@ TEST_F(RealWindow, TonesSoundAtTheirPitchAndLength) {
   double shotHertz = Crossings(s, shot.start, at) / 2.0 / shotSeconds;
   EXPECT_NEAR(shotHertz, 1193182.0 / 184, 1193182.0 / 184 * 0.02);
   // A tone of 3 ticks lasts between 2 and 3 ticks.
-  EXPECT_GE(shotSeconds, 2 * kTick * 0.95);
+  EXPECT_GE(shotSeconds, 2 * kTick * (1 - kPulled));
   EXPECT_LE(shotSeconds, 3 * kTick * 1.05 + 0.0025);
 
   const SoundRun& leaving = runs.back();
   double leavingSeconds = double(leaving.length) / kRate;
   double leavingHertz = Crossings(s, leaving.start, leaving.start + leaving.length) / 2.0 / leavingSeconds;
   EXPECT_NEAR(leavingHertz, 1193182.0 / 5424, 6);
-  EXPECT_GE(leavingSeconds, 2 * kTick * 0.95);
+  EXPECT_GE(leavingSeconds, 2 * kTick * (1 - kPulled));
   EXPECT_LE(leavingSeconds, 3 * kTick * 1.05 + 0.003);
   std::string out = Output();
   EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/synth.h"
@@ -155,6 +158,95 @@ TEST(Synth, SilenceIsZero) {
   std::vector<float> s(1000, 1.0f);
   synth.Render(s.data(), s.size(), 0);
   for (float v : s) ASSERT_EQ(v, 0.0f);
+}
+
+// A device asking for 5 ms buffers on time, the first at `firstAsk` (timer cycles), the
+// first `burst` of them all at once as it fills its own queue, with the speaker's changes
+// made (given to the synth) as the time of each comes; what it plays, as one stream, and the
+// cycle each of its buffers stood for.
+struct Played {
+  std::vector<float> s;
+  std::vector<double> stood;  // per buffer, its first sample's cycle
+};
+Played Play(double firstAsk, size_t burst, size_t buffers,
+            std::vector<std::pair<double, uint32_t>> changes) {
+  frontend::SpeakerSynth synth(kRate);
+  frontend::SoundClock clock;
+  Played p;
+  const size_t count = 240;
+  std::vector<float> b(count);
+  size_t made = 0;
+  for (size_t k = 0; k < buffers; ++k) {
+    double ask = firstAsk + double(std::max(k, burst - 1) * count) * synth.CyclesPerSample();
+    for (; made < changes.size() && changes[made].first <= ask; ++made)
+      synth.Change(platform::Cycles(changes[made].first), changes[made].second);
+    double at = clock.Buffer(platform::Cycles(ask), synth, count);
+    p.stood.push_back(at);
+    synth.Render(b.data(), count, at);
+    p.s.insert(p.s.end(), b.begin(), b.end());
+  }
+  return p;
+}
+
+// The runs of sound in `s`: first and one past the last sample, 10 ms of silence apart.
+std::vector<std::pair<size_t, size_t>> Runs(const std::vector<float>& s) {
+  std::vector<std::pair<size_t, size_t>> runs;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == 0) continue;
+    if (runs.empty() || i - runs.back().second > 480) runs.push_back({i, i + 1});
+    else runs.back().second = i + 1;
+  }
+  return runs;
+}
+
+std::string Name(double openSeconds, size_t burst) {
+  return "opened after " + std::to_string(openSeconds) + " s, " + std::to_string(burst) +
+         " buffers at once";
+}
+
+// A device opened some time after a tone's change (it was closed to rest) still plays the
+// tone from its start and for its whole length, only later, up to a limit, however many
+// buffers it asks for at once as it starts; the next tone, after a silence, comes at the
+// usual delay again, its length kept too.
+TEST(SoundClock, ADeviceOpenedLateKeepsTheToneStartAndLength) {
+  const double tick = 65536, perSample = kTimer / kRate;
+  const double delay = frontend::SoundClock::kDelaySeconds * kTimer;
+  const double maxLag = frontend::SoundClock::kMaxLagSeconds * kTimer;
+  const double ramp = frontend::SpeakerSynth::kRampSeconds;
+  struct Case {
+    double openSeconds;  // from the tone's change to the device's first request
+    size_t burst;        // buffers it asks for at once then
+  } cases[] = {{0.0, 1}, {0.02, 1}, {0.02, 4}, {0.1, 1}, {0.1, 4}, {0.3, 1}};
+  for (const auto& [openSeconds, burst] : cases) {
+    const std::string name = Name(openSeconds, burst);
+    // The device's first request comes when it has opened; the second tone some time after.
+    const double on = 100000, off = on + 3 * tick, open = on + openSeconds * kTimer;
+    const double on2 = std::max(off, open) + 0.3 * kTimer, off2 = on2 + tick;
+    Played p = Play(open, burst, 150, {{on, 184}, {off, 0}, {on2, 184}, {off2, 0}});
+    auto runs = Runs(p.s);
+    ASSERT_EQ(runs.size(), 2u) << name;
+    auto stoodFor = [&](size_t i) { return p.stood[i / 240] + double(i % 240) * perSample; };
+    // When a sample's buffer was asked for, past the first burst.
+    auto askedAt = [&](size_t i) { return open + double(i) * perSample; };
+    // Heard a delay after its time, and later only by what the opening took beyond that.
+    double lag = std::clamp(open - delay - on, 0.0, maxLag);
+    size_t first = runs[0].first;
+    if (burst == 1) {
+      EXPECT_NEAR(askedAt(first) - stoodFor(first), delay + lag, 2 * perSample)
+          << name;
+    }
+    // The whole tone but a head older than the lag's limit.
+    double lost = std::max(0.0, open - delay - on - maxLag);
+    double heard = double(runs[0].second - first) / kRate - ramp;
+    EXPECT_NEAR(heard, (off - on - lost) / kTimer, 2.0 / kRate) << name;
+    EXPECT_NEAR(stoodFor(first), on + lost, 2 * perSample) << name;
+    // The next tone, after a silence: at the usual delay and its whole length.
+    size_t second = runs[1].first;
+    EXPECT_NEAR(stoodFor(second), on2, 2 * perSample) << name;
+    EXPECT_NEAR(askedAt(second) - stoodFor(second), delay, 2 * perSample) << name;
+    EXPECT_NEAR(double(runs[1].second - second) / kRate - ramp, tick / kTimer, 2.0 / kRate)
+        << name;
+  }
 }
 
 }  // namespace

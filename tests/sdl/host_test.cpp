@@ -1,7 +1,7 @@
 // The SDL host without a window: display detection, joystick 1 through SDL's virtual
 // joysticks (present at start, unplugged and plugged back; a game controller's D-pad and a
-// plain joystick's hat), bound keys and the mute key, the clock, and the sound device resting
-// between tones.
+// plain joystick's hat), bound keys and the mute key, the clock, and the sound device closing
+// in silences and opening again for each tone.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -22,6 +22,8 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
+#include "tests/support/audio_tap.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -241,45 +243,69 @@ TEST(Host, SleepsUntilItsTimeAndTheClockGoesOn) {
   EXPECT_LT(host.TimeOfDay(), platform::kTicksPerDay);
 }
 
-// SDL's disk driver records what the device plays, silence while paused included.
-TEST(Host, SoundRestsBetweenTonesAndWakesForEachWithoutAClick) {
+// Zero crossings a second over samples [from, to).
+double CrossingHertz(const std::vector<float>& s, size_t from, size_t to) {
+  int crossings = 0;
+  for (size_t i = from + 1; i < to; ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
+  return crossings / 2.0 / (double(to - from) / 48000);
+}
+
+// Waits up to `seconds` for the device to close in a silence.
+bool Rests(sdlhost::SdlHost& host, double seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!host.SoundResting()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// SDL's disk driver records what the device plays, through a pipe that outlives its openings.
+// Each tone after a rest is two pitches, 6485 Hz then 220 Hz, changed while the device may
+// still be opening: both must be heard, for their times, from a start without a click.
+TEST(Host, SoundClosesInSilenceAndOpensForEachToneKeepingItsChanges) {
   NoDisplay();
-  char path[] = "/tmp/blorp-host-audio-XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  fixtures::TempDir dir;
+  fixtures::AudioTap tap((dir.path() / "audio.fifo").string());
+  ASSERT_TRUE(tap.Ok());
   setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", path, 1);
+  setenv("SDL_DISKAUDIOFILE", tap.Path().c_str(), 1);
   constexpr int kTones = 3;
-  std::vector<double> wakeMs;
+  const double hz = double(platform::kTimerHz);
+  std::vector<double> openMs, highSeconds, lowSeconds;
   {
     sdlhost::SdlHost host;
     for (int tone = 0; tone < kTones; ++tone) {
-      // Silent from the start, then half a second after each tone's fade-out.
-      ASSERT_TRUE(Eventually([&] { return host.SoundResting(); })) << "tone " << tone;
-      auto asked = std::chrono::steady_clock::now();
-      host.Speaker(184);  // 6485 Hz
-      while (host.SoundResting() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(1))
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      wakeMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
-      ASSERT_FALSE(host.SoundResting()) << "tone " << tone;
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
-      EXPECT_FALSE(host.SoundResting()) << "tone " << tone << " is still sounding";
+      // Open at the start, then closed two seconds after each tone's fade-out.
+      ASSERT_TRUE(Rests(host, 4)) << "tone " << tone;
+      // Silence asked for in silence leaves the device closed.
       host.Speaker(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_TRUE(host.SoundResting()) << "tone " << tone << ": opened for a silence";
+      platform::Cycles on = host.Now();
+      host.Speaker(184);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      platform::Cycles low = host.Now();
+      host.Speaker(5424);
+      auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (host.SoundResting() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      openMs.push_back(double(host.Now() - on) / hz * 1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      platform::Cycles off = host.Now();
+      host.Speaker(0);
+      EXPECT_FALSE(host.SoundResting()) << "tone " << tone << " closed while sounding";
+      highSeconds.push_back(double(low - on) / hz);
+      lowSeconds.push_back(double(off - low) / hz);
     }
   }
   unsetenv("SDL_DISKAUDIOFILE");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::sort(openMs.begin(), openMs.end());
+  EXPECT_LE(openMs[kTones / 2], 100.0) << "median time from a tone to its device open, ms";
 
-  // Woken by the tone itself, not by the window thread's own rounds every 50 ms: the sound
-  // then comes after the usual 8 ms delay and at most one 5 ms buffer.
-  std::sort(wakeMs.begin(), wakeMs.end());
-  EXPECT_LE(wakeMs[kTones / 2], 10.0) << "median wake-up of the device after a tone starts, ms";
-
-  std::vector<float> s = ReadFloats(path);
-  std::remove(path);
-  // Each tone is one run of sound between exact silences, ramped in and out: no step at
-  // either end, where a pause or a resume would cut it.
+  // Each tone is one run of sound between exact silences, ramped in and out.
+  std::vector<float> s = tap.Samples();
   int runs = 0;
   size_t i = 0;
   while (i < s.size()) {
@@ -290,12 +316,63 @@ TEST(Host, SoundRestsBetweenTonesAndWakesForEachWithoutAClick) {
       if (s[i] != 0) end = i, quiet = 0;
       else ++quiet;
     }
-    ++runs;
+    ASSERT_LT(runs, kTones) << "more runs of sound than tones";
     EXPECT_LT(std::abs(s[start]), 0.02f) << "run " << runs << " starts with a click";
     EXPECT_LT(std::abs(s[end]), 0.02f) << "run " << runs << " ends with a click";
-    EXPECT_GT(end - start, size_t(48000 * 0.04)) << "run " << runs << " is too short for a 60 ms tone";
+    // Lengths in samples, within what the host's pull on its sound clock (at most 6 %) and
+    // the fade-out (1.5 ms) allow.
+    double high = highSeconds[runs], total = high + lowSeconds[runs];
+    double heard = double(end + 1 - start) / 48000;
+    EXPECT_NEAR(heard, total + 0.0015, 0.06 * total + 0.001) << "run " << runs;
+    size_t split = start + size_t(high * 48000);
+    EXPECT_NEAR(CrossingHertz(s, start, split - 96), 1193182.0 / 184, 150) << "run " << runs;
+    EXPECT_NEAR(CrossingHertz(s, split + 480, end - 96), 1193182.0 / 5424, 15) << "run " << runs;
+    ++runs;
   }
   EXPECT_EQ(runs, kTones);
+}
+
+// Without a device, or when the device is gone by the time a tone would open it again, the
+// host goes on silent: speaker changes cost nothing, sleeps end on time, the end is prompt.
+TEST(Host, WithoutADeviceToneTimesStayTheSame) {
+  NoDisplay();
+  fixtures::TempDir dir;
+  const std::string good = (dir.path() / "audio.raw").string();
+  const std::string bad = (dir.path() / "missing" / "audio.raw").string();
+  struct Case {
+    const char* name;
+    bool openedFirst;
+  } cases[] = {{"no device from the start", false}, {"the device gone at reopening", true}};
+  const double hz = double(platform::kTimerHz);
+  for (const Case& c : cases) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (c.openedFirst ? good : bad).c_str(), 1);
+    auto started = std::chrono::steady_clock::now();
+    {
+      sdlhost::SdlHost host;
+      if (c.openedFirst) {
+        ASSERT_TRUE(Rests(host, 4)) << c.name;
+        setenv("SDL_DISKAUDIOFILE", bad.c_str(), 1);
+      } else {
+        EXPECT_FALSE(host.SoundResting()) << c.name << ": no sound at all is no rest";
+      }
+      started = std::chrono::steady_clock::now();
+      for (int tone = 0; tone < 3; ++tone) {
+        platform::Cycles on = host.Now();
+        host.Speaker(184);
+        host.SleepUntil(on + 3 * platform::kCyclesPerTick);
+        host.Speaker(0);
+        double late = double(host.Now() - (on + 3 * platform::kCyclesPerTick)) / hz;
+        EXPECT_GE(late, 0) << c.name;
+        EXPECT_LT(late, 0.02) << c.name << ", tone " << tone;
+      }
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 3 * 3 * 65536 / hz + 0.5) << c.name << ": three tones and the end";
+  }
+  unsetenv("SDL_DISKAUDIOFILE");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 }  // namespace
