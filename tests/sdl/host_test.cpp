@@ -23,7 +23,7 @@
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
 #include "tests/support/audio_tap.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/data_files.h"
 
 namespace {
 
