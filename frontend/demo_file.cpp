@@ -34,16 +34,6 @@ constexpr uint8_t kDisplayAvailable = 0x88;  // + answer
 constexpr uint8_t kSetDisplay = 0x8A;        // + 2 x open + answer
 constexpr uint8_t kTimeOfDay = 0x8E, kCheck = 0x8F, kEnd = 0x90;
 
-std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  return table;
-}
-
 void PutLe(std::vector<uint8_t>& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
@@ -156,13 +146,6 @@ bool ProgramNameValid(const std::string& program) {
 }
 
 }  // namespace
-
-uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc) {
-  static const std::array<uint32_t, 256> table = MakeCrcTable();
-  crc = ~crc;
-  for (size_t i = 0; i < count; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
 
 uint64_t Fnv1a64(const uint8_t* bytes, size_t count, uint64_t hash) {
   for (size_t i = 0; i < count; ++i) {

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "frontend/crc32.h"
+
 namespace frontend {
 
 // ---- Checksums ----
 inline constexpr uint64_t kFnvBasis = 0xCBF29CE484222325ull;
-// CRC-32 as zlib and PNG compute it (reflected, polynomial 0xEDB88320); `crc` continues one.
-uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc = 0);
+// Crc32 (frontend/crc32.h) checks each block.
 // FNV-1a 64 over the bytes, continuing from `hash`.
 uint64_t Fnv1a64(const uint8_t* bytes, size_t count, uint64_t hash = kFnvBasis);
 

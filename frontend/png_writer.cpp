@@ -3,6 +3,8 @@
 // and no compressor is needed where the browser build has none.
 #include "frontend/png_writer.h"
 
+#include "frontend/crc32.h"
+
 #include <algorithm>
 
 #include "frontend/colours.h"
@@ -22,7 +24,7 @@ void Chunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vector<u
   size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  PutBe32(out, Crc32(out.data() + start, out.size() - start));
+  PutBe32(out, frontend::Crc32(out.data() + start, out.size() - start));
 }
 
 // A zlib stream (deflate, 32 KB window, no dictionary) of `raw` in stored blocks.
@@ -45,15 +47,6 @@ std::vector<uint8_t> ZlibStored(const std::vector<uint8_t>& raw) {
 }
 
 }  // namespace
-
-uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc) {
-  crc = ~crc;
-  for (size_t i = 0; i < count; ++i) {
-    crc ^= bytes[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
 
 uint32_t Adler32(const uint8_t* bytes, size_t count) {
   constexpr uint32_t kBase = 65521;

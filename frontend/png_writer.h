@@ -19,8 +19,7 @@ std::vector<uint8_t> EncodeIndexed(const uint8_t* pixels, int width, int height,
 // The shown page as the desktop saves it: 320 x 200 indices, the 6-bit colour table `dac`.
 std::vector<uint8_t> EncodeScreen(const uint8_t* pixels, const uint8_t* dac);
 
-// ---- Checksums (as PNG and zlib define them) ----
-uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc = 0);  // chunks
+// ---- Checksum (as zlib defines it; the chunks' CRC-32 is frontend/crc32.h's) ----
 uint32_t Adler32(const uint8_t* bytes, size_t count);                  // the zlib stream
 
 }  // namespace pngwriter

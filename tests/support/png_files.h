@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/crc32.h"
 #include "frontend/png.h"
 
 namespace fixtures {
@@ -40,12 +41,7 @@ inline PngImage ReadPng(const std::string& path) {
 // ---- Building PNG files chunk by chunk ----
 // CRC-32 of bytes [from, to), as each chunk ends with.
 inline uint32_t PngCrc(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = from; i < to; ++i) {
-    crc ^= bytes[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
+  return frontend::Crc32(bytes.data() + from, to - from);
 }
 
 inline void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
