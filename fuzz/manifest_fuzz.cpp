@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(line.line > last);
     last = line.line;
     FUZZ_CHECK(pack::ValidEntryName(line.name, why));
-    FUZZ_CHECK(line.kind == "font" || line.kind == "pcx" || line.kind == "runs" ||
-               line.kind == "packed-runs" || line.kind == "raw");
+    FUZZ_CHECK(line.kind == "font" || line.kind == "glyphs" || line.kind == "pcx" ||
+               line.kind == "runs" || line.kind == "packed-runs" || line.kind == "raw");
     FUZZ_CHECK(!line.source.empty());
     if (line.kind == "font") FUZZ_CHECK(line.size > 0);
   }
