@@ -412,9 +412,10 @@
     if (bytes) mod.FS.writeFile('/blorp.dat', bytes);
     else notice = 'The data file blorp.dat could not be downloaded. Drop one on the page to play.';
     fit();
-    play();
-    // Neither is needed for the first frame: both wait until the game runs.
+    // Made before the game starts: made during its first frames, it shifts their timing.
     makeAudio();
+    play();
+    // Not needed for the first frame.
     if ('serviceWorker' in navigator && !params.has('nosw')) {
       navigator.serviceWorker.register('sw.js').catch(() => {});
     }
