@@ -378,21 +378,33 @@
   mute.addEventListener('change', () => { settings.set('mute', mute.checked); applyVolume(); });
 
   // ---- Start: the program and the data together, then the game at once ----
-  makeAudio();
-  if ('serviceWorker' in navigator && !params.has('nosw')) {
-    navigator.serviceWorker.register('sw.js').catch(() => {});
-  }
-  const data = fetch('blorp.dat').then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(r.status)))
+  // index.html began fetching both, and compiling the program, before this script arrived.
+  const early = window.blorpEarly || {};
+  const data = (early.data || fetch('blorp.dat'))
+    .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(r.status)))
     .then((b) => new Uint8Array(b), () => null);
   if (typeof window.createBlorp !== 'function') {
     say('The game could not be loaded: blorp.js is missing.');
     return;
   }
-  const program = window.createBlorp({
+  // A server that does not send blorp.wasm as application/wasm defeats the compile while it
+  // downloads: the program is then compiled once it is all here.
+  const compiled = (early.program || Promise.reject(new Error('not compiled early')))
+    .catch(() => fetch('blorp.wasm', { credentials: 'same-origin' })
+      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error('blorp.wasm: ' + r.status))))
+      .then((bytes) => WebAssembly.compile(bytes)));
+  let failed;
+  const failure = new Promise((resolve, reject) => { failed = reject; });
+  const program = Promise.race([failure, window.createBlorp({
     blorpPage: page,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-  });
+    instantiateWasm(imports, receive) {
+      compiled.then((module) => WebAssembly.instantiate(module, imports)
+        .then((instance) => receive(instance, module))).catch(failed);
+      return {};
+    },
+  })]);
   Promise.all([program, data]).then(([loaded, bytes]) => {
     mod = loaded;
     settings.load();
@@ -400,6 +412,12 @@
     if (bytes) mod.FS.writeFile('/blorp.dat', bytes);
     else notice = 'The data file blorp.dat could not be downloaded. Drop one on the page to play.';
     fit();
+    // Made before the game starts: made during its first frames, it shifts their timing.
+    makeAudio();
     play();
+    // Not needed for the first frame.
+    if ('serviceWorker' in navigator && !params.has('nosw')) {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
   }, (error) => say('The game could not be loaded: ' + error));
 })();
