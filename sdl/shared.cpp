@@ -24,6 +24,9 @@ void Shared::LoseDisplay() {
   frame.Drop();
   quitRequested = true;
   NoteInput();
+  // The machine may be in Present, waiting for the frame before to be taken, and that waits on
+  // `changed`, not on input.
+  changed.notify_all();
 }
 
 void Shared::Wake() {
