@@ -28,6 +28,8 @@ void SpeakerSynth::SetGain(double gain) {
 }
 
 void SpeakerSynth::Render(float* out, size_t count, double firstCycle) {
+  re_ = std::cos(2 * kPi * phase_);
+  im_ = std::sin(2 * kPi * phase_);
   for (size_t i = 0; i < count; ++i) {
     // Sample i covers the cycles up to the start of the next sample.
     double until = firstCycle + double(i + 1) * cyclesPerSample_;
@@ -37,12 +39,26 @@ void SpeakerSynth::Render(float* out, size_t count, double firstCycle) {
       if (divisor_ != 0) {
         // A tone that starts from silence starts at phase 0, on a zero crossing of every
         // partial; one that changes pitch while sounding keeps its phase.
-        if (envelope_ == 0) phase_ = 0;
-        hertz_ = double(platform::kTimerHz) / divisor_;
+        if (envelope_ == 0) {
+          phase_ = 0;
+          re_ = 1;
+          im_ = 0;
+        }
+        SetPitch(double(platform::kTimerHz) / divisor_);
       }
     }
     out[i] = Next();
   }
+}
+
+void SpeakerSynth::SetPitch(double hertz) {
+  if (hertz == hertz_) return;
+  hertz_ = hertz;
+  partials_ = 0;
+  for (int k = 1; k * hertz_ < harmonicLimit_; k += 2) ++partials_;
+  double step = 2 * kPi * hertz_ / sampleRate_;
+  stepRe_ = std::cos(step);
+  stepIm_ = std::sin(step);
 }
 
 float SpeakerSynth::Next() {
@@ -53,22 +69,26 @@ float SpeakerSynth::Next() {
   else if (envelope_ > target) envelope_ = std::max(target, envelope_ - rampStep_);
   if (envelope_ == 0) {
     phase_ = 0;
+    re_ = 1;
+    im_ = 0;
     return 0.0f;
   }
   // Square wave = 4/pi x sum over odd k of sin(k theta) / k; the partials are stepped by a
-  // rotation through 2 theta, started afresh each sample so no error builds up.
-  double theta = 2 * kPi * phase_;
-  double s = std::sin(theta), c = std::cos(theta);
-  double s2 = std::sin(2 * theta), c2 = std::cos(2 * theta);
+  // rotation through 2 theta, started afresh each sample from theta's own rotation.
+  double s = im_, c = re_;
+  double s2 = 2 * s * c, c2 = c * c - s * s;
   double sum = 0;
-  for (int k = 1; k * hertz_ < harmonicLimit_; k += 2) {
-    sum += s / k;
+  for (int n = 0; n < partials_; ++n) {
+    sum += s / (2 * n + 1);
     double ns = s * c2 + c * s2;
     c = c * c2 - s * s2;
     s = ns;
   }
   phase_ += hertz_ / sampleRate_;
-  phase_ -= std::floor(phase_);
+  if (phase_ >= 1) phase_ -= std::floor(phase_);
+  double re = re_ * stepRe_ - im_ * stepIm_;
+  im_ = re_ * stepIm_ + im_ * stepRe_;
+  re_ = re;
   return float(kVolume * gain_ * envelope_ * (4 / kPi) * sum);
 }
 

@@ -48,6 +48,7 @@ class SpeakerSynth {
     uint32_t divisor;
   };
   float Next();
+  void SetPitch(double hertz);
 
   int sampleRate_;
   double cyclesPerSample_;
@@ -56,7 +57,12 @@ class SpeakerSynth {
   std::deque<Pending> pending_;
   uint32_t divisor_ = 0;     // in force; 0 silent
   double hertz_ = 0;         // the tone sounding or fading out
+  int partials_ = 0;         // odd harmonics of hertz_ below harmonicLimit_
   double phase_ = 0;         // 0..1 of the tone's period
+  // cos and sin of 2 pi phase_, and of its step a sample: the phase is carried on as a
+  // rotation so a sample costs no sine, and set again from phase_ at every Render.
+  double re_ = 1, im_ = 0;
+  double stepRe_ = 1, stepIm_ = 0;
   double envelope_ = 0;      // 0..1
   double gain_ = 1;          // 0..1, gliding to gainTarget_
   double gainTarget_ = 1;
