@@ -99,6 +99,9 @@ bool Video::Open() {
       Close();
       return false;
     }
+    // A GL renderer makes the window anew, and the new one has lost the bounds given above.
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_SetWindowMaximumSize(window_, kMaxWindowWidth, kMaxWindowHeight);
   }
   WatchXWindow(window_);  // after the renderer: a GL renderer may make the window anew
   SDL_DisplayMode mode{};
