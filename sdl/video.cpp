@@ -1,7 +1,8 @@
-// The window, the renderer and the texture, and drawing frames into them.
+// The window, its surface or a renderer and its texture, and drawing frames into them.
 #include "sdl/video.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,6 +18,41 @@ namespace {
 
 constexpr int kMaxWindowWidth = 7680;   // pixels, 4:3 as the picture
 constexpr int kMaxWindowHeight = 5760;  // pixels
+
+// SDL's software renderer on a window surface that is not a GL texture only copies a texture
+// into that surface: drawing into the surface directly is the same picture for one copy less.
+// Any other choice of renderer or of the surface's backing keeps the renderer.
+bool SoftwareOnly() {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const char* backing = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  if (!driver || SDL_strcasecmp(driver, "software") != 0 || !backing) return false;
+  return SDL_strcasecmp(backing, "0") == 0 || SDL_strcasecmp(backing, "false") == 0 ||
+         SDL_strcasecmp(backing, "software") == 0;
+}
+
+uint32_t Channel(uint8_t value, uint8_t loss, uint8_t shift, uint32_t mask) {
+  return (uint32_t(value >> loss) << shift) & mask;
+}
+
+// The colour table in the pixels of `format`, opaque where it has alpha.
+void MapColours(const SDL_PixelFormat& format, const uint8_t* dac, uint32_t colours[256]) {
+  std::array<uint8_t, 768> rgb = frontend::Palette8(dac);
+  for (int i = 0; i < 256; ++i)
+    colours[i] = Channel(rgb[3 * i], format.Rloss, format.Rshift, format.Rmask) |
+                 Channel(rgb[3 * i + 1], format.Gloss, format.Gshift, format.Gmask) |
+                 Channel(rgb[3 * i + 2], format.Bloss, format.Bshift, format.Bmask) |
+                 format.Amask;
+}
+
+// The black bars around the picture on a `width` x `height` output; the picture covers the rest,
+// so nothing is filled twice. Empty ones have no width or no height.
+std::array<SDL_Rect, 4> Bars(int width, int height, const frontend::Placement& place) {
+  int right = place.x + place.width, bottom = place.y + place.height;
+  return {{{0, 0, width, place.y},
+           {0, bottom, width, height - bottom},
+           {0, place.y, place.x, place.height},
+           {right, place.y, width - right, place.height}}};
+}
 
 }  // namespace
 
@@ -46,26 +82,39 @@ bool Video::Open() {
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
   }
-  // The processor's renderer is asked for no vsync, which it could only imitate by sleeping
-  // after every present: the host keeps each frame up for a refresh already.
-  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  bool software = driver && SDL_strcasecmp(driver, "software") == 0;
-  renderer_ = SDL_CreateRenderer(window_, -1, software ? 0 : SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  int width = 0, height = 0;
-  if (renderer_) SDL_GetRendererOutputSize(renderer_, &width, &height);
-  frontend::Placement place = frontend::FitPicture(width, height);
-  if (!renderer_ || !FitTexture(place.width, place.height)) {
-    Close();
-    return false;
+  // A window whose surface cannot be had gets a renderer; nothing holds the surface yet.
+  useSurface_ = SoftwareOnly() && SDL_GetWindowSurface(window_) != nullptr;
+  if (!useSurface_) {
+    // The processor's renderer is asked for no vsync, which it could only imitate by sleeping
+    // after every present: the host keeps each frame up for a refresh already.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    bool software = driver && SDL_strcasecmp(driver, "software") == 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, software ? 0 : SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    int width = 0, height = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &width, &height);
+    frontend::Placement place = frontend::FitPicture(width, height);
+    if (!renderer_ || !FitTexture(place.width, place.height)) {
+      Close();
+      return false;
+    }
+    // A GL renderer makes the window anew, and the new one has lost the bounds given above.
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_SetWindowMaximumSize(window_, kMaxWindowWidth, kMaxWindowHeight);
   }
   WatchXWindow(window_);  // after the renderer: a GL renderer may make the window anew
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0) pacer_.SetRefreshRate(mode.refresh_rate);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  if (SDL_Surface* surface = useSurface_ ? SDL_GetWindowSurface(window_) : nullptr) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+  } else if (renderer_) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+  }
+  wholeWindow_ = true;
   pacer_.Drawn(frontend::MonotonicNanos());
   std::lock_guard<std::mutex> lock(shared_.mutex);
   shared_.windowOpen = true;
@@ -123,6 +172,7 @@ void Video::Close() {
   NoteWindow();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (staging_) SDL_FreeSurface(staging_);
   if (window_) {
     BeforeDestroy(window_);
     SDL_DestroyWindow(window_);
@@ -130,6 +180,10 @@ void Video::Close() {
   texture_ = nullptr;
   textureAskedWidth_ = textureAskedHeight_ = 0;
   renderer_ = nullptr;
+  staging_ = nullptr;
+  surface_ = nullptr;
+  surfaceWidth_ = surfaceHeight_ = surfacePitch_ = 0;
+  useSurface_ = false;
   window_ = nullptr;
   haveFrame_ = false;
   ForgetXWindow();
@@ -169,15 +223,70 @@ void Video::TakeFrame() {
 
 void Video::Draw() {
   needRedraw_ = false;
-  if (!window_ || !renderer_ || !texture_ || XWindowGone()) return;
+  if (!window_ || XWindowGone()) return;
   if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
-    needRedraw_ = true;
+    needRedraw_ = wholeWindow_ = true;
     return;
   }
+  if (useSurface_ ? DrawSurface() : DrawTexture()) pacer_.Drawn(frontend::MonotonicNanos());
+}
+
+// The picture is scaled at its placed size into the surface, which is the window's size and no
+// more than the window's maximum: no texture, so no texture cap. The bars are filled and the
+// whole window put only when the surface or its size is new or the window asked for it;
+// otherwise only the picture goes to the screen.
+bool Video::DrawSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made anew after a resize
+  if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+  int width = surface->w, height = surface->h;
+  frontend::Placement place = frontend::FitPicture(width, height);
+  if (surface != surface_ || width != surfaceWidth_ || height != surfaceHeight_ ||
+      surface->pitch != surfacePitch_)
+    wholeWindow_ = true;
+  surface_ = surface;
+  surfaceWidth_ = width;
+  surfaceHeight_ = height;
+  surfacePitch_ = surface->pitch;
+  scaler_.SetSize(place.width, place.height);
+  SDL_Rect target{place.x, place.y, place.width, place.height};
+  uint32_t colours[256];
+  if (surface->format->BytesPerPixel == 4) {
+    MapColours(*surface->format, shown_.dac.data(), colours);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    uint8_t* corner = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(place.y) * surface->pitch +
+                      ptrdiff_t(place.x) * 4;
+    scaler_.Scale(shown_.pixels.data(), colours, corner, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else {
+    // A 15-, 16- or 24-bit screen: the picture in 32-bit pixels, converted by the blit.
+    if (!staging_ || staging_->w != place.width || staging_->h != place.height) {
+      if (staging_) SDL_FreeSurface(staging_);
+      staging_ = SDL_CreateRGBSurfaceWithFormat(0, place.width, place.height, 32,
+                                                SDL_PIXELFORMAT_RGB888);
+      if (!staging_) return false;
+    }
+    MapColours(*staging_->format, shown_.dac.data(), colours);
+    scaler_.Scale(shown_.pixels.data(), colours, staging_->pixels, staging_->pitch);
+    SDL_Rect at = target;
+    if (SDL_BlitSurface(staging_, nullptr, surface, &at) != 0) return false;
+  }
+  if (!wholeWindow_) {
+    if (SDL_UpdateWindowSurfaceRects(window_, &target, 1) != 0) wholeWindow_ = true;
+    return true;
+  }
+  uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
+  for (const SDL_Rect& bar : Bars(width, height, place))
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+  wholeWindow_ = SDL_UpdateWindowSurface(window_) != 0;
+  return true;
+}
+
+bool Video::DrawTexture() {
+  if (!renderer_ || !texture_) return false;
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   frontend::Placement place = frontend::FitPicture(width, height);
-  if (!FitTexture(place.width, place.height)) return;
+  if (!FitTexture(place.width, place.height)) return false;
   std::array<uint8_t, 768> rgb = frontend::Palette8(shown_.dac.data());
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i)
@@ -189,19 +298,13 @@ void Video::Draw() {
     scaler_.Scale(shown_.pixels.data(), colours, pixels, pitch);
     SDL_UnlockTexture(texture_);
   }
-  // Black bars around the picture; the picture covers the rest, so nothing is filled twice.
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  int right = place.x + place.width, bottom = place.y + place.height;
-  const SDL_Rect bars[] = {{0, 0, width, place.y},
-                           {0, bottom, width, height - bottom},
-                           {0, place.y, place.x, place.height},
-                           {right, place.y, width - right, place.height}};
-  for (const SDL_Rect& bar : bars)
+  for (const SDL_Rect& bar : Bars(width, height, place))
     if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
   SDL_Rect target{place.x, place.y, place.width, place.height};
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
-  pacer_.Drawn(frontend::MonotonicNanos());
+  return true;
 }
 
 void Video::ToggleFullscreen() {
@@ -211,7 +314,7 @@ void Video::ToggleFullscreen() {
   NoteWindow();
   bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  needRedraw_ = true;
+  needRedraw_ = wholeWindow_ = true;
   std::lock_guard<std::mutex> lock(shared_.mutex);
   shared_.window.fullscreen = !full;
 }

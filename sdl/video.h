@@ -1,6 +1,7 @@
-// The window on the window thread: opening and closing it, the renderer and the texture the
-// picture is scaled into, drawing each frame at most once a refresh, redrawing the kept frame
-// on expose and resize, fullscreen, and the screenshot of what is shown.
+// The window on the window thread: opening and closing it, the picture scaled straight into the
+// window's surface (SDL's software drawing) or into a renderer's texture (any other renderer
+// asked for), each frame at most once a refresh, the kept frame redrawn on expose and resize,
+// fullscreen, and the screenshot of what is shown.
 #pragma once
 
 #include <SDL.h>
@@ -29,7 +30,7 @@ class Video {
   void TakeFrame();
   // Milliseconds until a pending frame may be taken, at most `longestMs`; `mutex` held.
   int FrameWaitMs(int longestMs) const;
-  void Redraw() { needRedraw_ = true; }        // exposed, resized, restored
+  void Redraw() { needRedraw_ = wholeWindow_ = true; }  // exposed, resized, restored
   void RedrawIfNeeded() {
     if (needRedraw_ && haveFrame_) Draw();
   }
@@ -44,9 +45,18 @@ class Video {
   bool FitTexture(int pictureWidth, int pictureHeight);  // the picture's size on the output
   bool Hidden() const;
   void Draw();
+  // Each false when nothing was drawn.
+  bool DrawSurface();  // into the window's surface
+  bool DrawTexture();  // through the renderer
 
   Shared& shared_;
   SDL_Window* window_ = nullptr;
+  // The window's own surface, drawn into when no renderer is used; SDL makes it anew on a
+  // resize. What it had when its bars were last filled and the whole of it put on screen:
+  bool useSurface_ = false;
+  SDL_Surface* surface_ = nullptr;
+  int surfaceWidth_ = 0, surfaceHeight_ = 0, surfacePitch_ = 0;
+  SDL_Surface* staging_ = nullptr;  // 32-bit pixels for a surface of another depth, blitted
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureAskedWidth_ = 0, textureAskedHeight_ = 0;  // asked for last; the scaler has the made
@@ -54,6 +64,7 @@ class Video {
   frontend::RefreshPacer pacer_;
   frontend::Frame shown_;
   bool haveFrame_ = false, needRedraw_ = false;
+  bool wholeWindow_ = true;  // the bars too are to be drawn and put, not just the picture
 };
 
 }  // namespace sdlhost
