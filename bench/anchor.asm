@@ -1,3 +1,5 @@
+; SPDX-License-Identifier: MIT
+; SPDX-FileCopyrightText: 2026 The blorp authors
 ; The sound benchmark's anchor: a DOS .COM paced like the game, to run in DOSBox beside it.
 ; Mode 13h, one frame drawn, three BIOS ticks waited, again; built with -DFIRE it also sounds the
 ; PC speaker for the first tick of every frame. A key ends it.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Reads a recording written into a named pipe (parec's record of the null sink's monitor, or
 // SDL's disk sound driver), as it is written, and notes when each piece came: the times of the
 // samples, where the file alone would only give their order. A writer that closes the pipe and

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Micro-benchmarks of the hot paths of a frame, each beside a memcpy of the bytes it produces:
 // the page copy, the play-area clear, the sprites, the score text, the art sheet, the hit scan
 // and the host's present. The machine runs on the headless host in mode 20.

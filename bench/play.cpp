@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The play benchmark: the real game on the real window host, seen through a recording host
 // that forwards every call and notes when frames are presented and tones start. It plays
 // idle for a while, then fires every frame, then, when asked, fires single shots each after a

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The blorp authors
 """The figures of bench/run.
 
 report.py outside OUT NAME WORK HZ T0 T1 T2 T3 HWM ENV

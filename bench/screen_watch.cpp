@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Watches one row of a virtual X screen as the X server itself holds it: Xvfb started with
 // -fbdir keeps its screen in a memory-mapped XWD file, so what this reads is what is on screen.
 // Every change of the row is written as "monotonic-nanoseconds hash", one line each, until the

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The blorp authors
 """The sound benchmark's figures (bench/sound runs it).
 
 sound.py snap OUT PID...

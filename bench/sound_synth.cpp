@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // What the sound callback's own work costs: one device buffer of the speaker's tone rendered by
 // the synth, at the shot's pitch (two partials below 20 kHz) and at lower ones (dozens).
 #include <benchmark/benchmark.h>

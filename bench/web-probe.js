@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Quicker looks at the browser page than bench/web.js, for trying a change on a copy of the
 // built page against the page as built:
 //   node bench/web-probe.js start SITE [LOADS]     first visits: when each file came, the game's

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The browser page's measurements: its download, its start-up, its frame period and the
 // processor all of Chromium's processes use, idle and firing, above a blank page.
 //   node bench/web.js SITE NODE_MODULES     (bench/web-run builds what it needs and runs this)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: CC0-1.0
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // drawart: draws the game's art sheet, a 320 x 200 indexed PNG with its 256 colours.
 //   drawart OUT.png [SCALE]
 // The sheet is drawn here from shapes, light and ramps of the palette, so it can be drawn

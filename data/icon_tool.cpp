@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: CC0-1.0
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // icon_tool: the desktop and window icon, cut from the art sheet and scaled by whole numbers.
 //   icon_tool cut ART.png X0 Y0 X1 Y1 OUT.png   the inclusive box as a small indexed PNG
 //   icon_tool png ICON.png SIZE OUT.png         SIZE x SIZE RGBA, for the icon theme

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The font image format, once for the game, the packer and the tests: two cell factors, the
 // advance widths and heights of codes 32 to 127, then one cell of glyph rows a code.
 // Limits: advance widths below 128, heights 1 to 255; rows top first as stored.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The font table, the loader, selection and justification, and text drawing with the glyph
 // plotter, which writes mode 20's planar memory itself, four pixels at a time.
 #include "fonts/fonts.h"

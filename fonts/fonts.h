@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Bitmap fonts: a table of 32 loaded font images, and justified text drawn with them on the
 // active page in mode 20. Font images stay the caller's; the loader rewrites them in place.
 // Limits: 32 fonts, freed only by PowerOn; 128 bytes of text a call; off-page glyph pixels left out.

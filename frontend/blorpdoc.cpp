@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // blorpdoc: the option table as documents. "blorpdoc man TEMPLATE VERSION DATE OUT" writes the
 // man page with its @OPTIONS@ line replaced by the table and @VERSION@ and @DATE@ by the
 // release's; "blorpdoc markdown" prints README's option table.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Host time: monotonic and wall clocks in timer cycles.
 #include "frontend/clock.h"
 

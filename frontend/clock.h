@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Host time: nanoseconds of the monotonic clock and the wall clock turned into timer cycles
 // (1,193,182 a second) exactly, with no drift over any run length a machine can reach.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Colour levels, rounded to the nearest of 256 as the desktop always showed them.
 #include "frontend/colours.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Colours: the VGA colour table's 6-bit levels as the 8-bit ones a display shows and a
 // screenshot saves. On their own (no libpng), so a host without the PNG library shares them.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // CRC-32 as zlib and PNG compute it (reflected, polynomial 0xEDB88320): the check that demo
 // files and the PNG writer's chunks carry. Header-only, so anything may use it with no library.
 #pragma once

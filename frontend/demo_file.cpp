@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Demo files: the header, the record codes, blocks with their own CRC-32, the trailer, and
 // the checks that tell a damaged or foreign file from a demo cut short by a crash.
 #include "frontend/demo_file.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Demo files: a header naming the program and the data file, then records in small blocks,
 // each with its own length and CRC-32, then an optional trailer. Layout: docs/demo-format.md.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Demo hosts. The machine's game is decided by what its host answers and delivers, so the
 // recorder writes exactly that, in call order, and the replay answers from it in the same
 // order; every call that has no record of its own is one the machine computes itself.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Demo hosts: a recorder that forwards every call to a real host and writes what the machine
 // was answered, and a replay that answers from a demo, paced over a window or flat out.
 #pragma once

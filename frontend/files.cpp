@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Writing files safely: folders, atomic replacement, numbered screenshots.
 #include "frontend/files.h"
 

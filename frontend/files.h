@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Writing files safely: folders made on demand, a file replaced atomically, and numbered
 // screenshots that never overwrite anything. Failures come back as text with errno's reason.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Picture placement: 4:3, sharp when it can be, centred on black.
 #include "frontend/geometry.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Where the 320 x 200 picture goes in a window: the 4:3 shape of the original screen (pixels
 // 1.2 times taller than wide), whole-number scales on both axes when the window allows, centred;
 // and the size of the texture it is scaled into, bounded whatever the window.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Frame handover and pacing between the machine and a display: the frame waiting to be shown,
 // when the display may take it (each frame stays up at least one refresh), and how early a
 // timed wait should end so that late wake-ups do not lengthen the game's delays. No locking:

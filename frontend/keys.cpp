@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Key mapping, scan code set 1 as the BIOS reports it: one row a key, in Key's order.
 #include "frontend/keys.h"
 

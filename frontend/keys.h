@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // PC keys as BIOS keystrokes, as interrupt 16h function 00h gives them: the scan code of the
 // key's place on a PC keyboard and the character code (0 for keys without one: arrows, Home,
 // function keys). Combinations that function gives nothing for (Ctrl+Up, Alt+arrows, F11)

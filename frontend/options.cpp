@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The command line: the option table and everything printed from it.
 #include "frontend/options.h"
 

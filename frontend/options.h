@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The command line: one table of options that parses argv (GNU style, getopt_long) and prints
 // --help, --version, the man page's options section and README's option table.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Where things are: the environment, the data file's search, and the screenshot folder.
 #include "frontend/paths.h"
 

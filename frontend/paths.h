@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Where things are: the environment, the data file's search, and the folder screenshots go to.
 // Every lookup takes the environment and the filesystem probe as arguments, so tests can fake them.
 #pragma once

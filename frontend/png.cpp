@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // PNG through libpng: the low-level reader, so that the size is checked on the header and the
 // palette comes through untouched by any gamma; the simplified writer.
 #include "frontend/png.h"

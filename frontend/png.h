@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // PNG files in and out, for the packer, the screenshots, the icons and the tests: 8-bit colour
 // indices with their palette of 8-bit levels, read exactly as stored and written in one go.
 // Limits: reads palette (colour type 3) images only, 1 to 256 colours, no transparency, sizes

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // PNG by hand: signature, IHDR, PLTE, IDAT, IEND. The zlib stream inside IDAT holds stored
 // blocks only; a screenshot grows to about 64 KB, which a download takes without noticing,
 // and no compressor is needed where the browser build has none.

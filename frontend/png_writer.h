@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Indexed PNG files made without libpng or zlib, for hosts that have neither (the browser):
 // 8-bit colour indices with all 256 palette entries, the picture in stored (uncompressed)
 // deflate blocks. Any PNG reader decodes them to the same indices and palette as pngio's.

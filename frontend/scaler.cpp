@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Nearest-neighbour scaling with the colour lookup folded in.
 #include "frontend/scaler.h"
 

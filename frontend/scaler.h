@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The picture for the window: the 320 x 200 colour indices turned into 32-bit pixels through
 // the colour table and scaled, nearest neighbour, to any destination size in one pass. Each
 // destination pixel shows the source pixel under its centre, so whole-number scales give

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Screenshots: the colour table made 8-bit, the picture encoded by the one PNG module.
 #include "frontend/screenshot.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Screenshots: the shown page as a palette-exact 320 x 200 indexed PNG, and the colour table's
 // 6-bit levels as the 8-bit ones a display shows.
 #pragma once

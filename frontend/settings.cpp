@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Settings: the key table, the line reader and in-place writer, precedence and key bindings.
 #include "frontend/settings.h"
 

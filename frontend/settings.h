@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Settings kept between runs: plain "key = value" lines with # comments, read and rewritten in
 // place so the user's comments, unknown keys and bad lines survive. Text functions are pure.
 #pragma once

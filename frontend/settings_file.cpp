@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Settings: the file's place, reading it, and writing it back through an atomic replace.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Band-limited square wave for the speaker.
 #include "frontend/synth.h"
 

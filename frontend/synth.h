@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The PC speaker as a sound: a band-limited square wave at 1,193,182 / divisor Hz (odd
 // harmonics summed up to 20 kHz or 0.45 x the sample rate, so no aliasing whine), with short
 // ramps at the start and end of a tone so nothing clicks. Speaker changes are time-stamped in

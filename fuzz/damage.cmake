@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The blorp authors
 # The damaged-file runner: the copy maker and the process runner as a library (the robustness
 # tests link it) and the damage_run program. Included by fuzz/ and tests/robust/, made once.
 if(NOT TARGET blorp_damage)

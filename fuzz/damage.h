@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Damaged copies of a real blorp.dat, and a runner that plays the game on each in a process of
 // its own. The copies are made by rule (cuts at every kind of boundary, flipped bits, lying
 // lengths, wrong types, missing and doubled entries, broken PCX and font fields) and then at

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // damage_run: plays the game on damaged copies of a blorp.dat and tells how each ended.
 //   damage_run BLORP_DAT [--copies N] [--jobs J] [--no-stick] [--seconds S] [--game-seconds G] [--work DIR] [--list]
 // Every copy runs in a process of its own under the headless host: a short game without the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // fuzz_demo: arbitrary bytes read as a demo file. Input: one flag byte, then either the demo
 // file itself (flag bit 0 clear) or records that go into valid blocks behind a valid header
 // (bit 0 set), so that the replay sees records the CRCs would otherwise keep out.

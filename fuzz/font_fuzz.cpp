@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // fuzz_font: the font image check, then FontLoad and FontDrawText with arbitrary images and texts.
 // Input: a 10-byte prelude, the text, then the font image (the rest).
 //   0, 1  FontJustify(horizontal, vertical) low bytes

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // fuzz_fontfile: the packer's font renderer over arbitrary font files (TrueType, OpenType, PCF,
 // BDF: whatever FreeType takes). Input: one byte of pixel size, one of spacing, then the file.
 // Promises checked: an image the renderer makes is one the game's font check accepts (the

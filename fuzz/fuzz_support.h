@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // What the fuzz targets share: a library file held in memory under a path the machine's DOS can
 // open, a reset machine per input, and a watch on video memory outside the page being drawn.
 // A broken promise ends the run with abort(), which libFuzzer reports and keeps as a crash.

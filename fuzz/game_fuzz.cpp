@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // fuzz_game: the whole program on an arbitrary blorp.dat: start-up, the calibration (when the
 // first byte is odd), a short game and the way out. Input: one byte, then the data file.
 // Every run must end as a game may end (fuzz/game_run.h): it plays and says goodbye, or it

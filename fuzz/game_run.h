@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // One short game under the headless host on whatever blorp.dat the current folder holds: a few
 // frames, shots, a step each way, Escape (with the stick: the three calibration screens first),
 // a quit request as a backstop, and a time limit. Reports how the game ended and whether it left

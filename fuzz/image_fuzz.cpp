@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // fuzz_image: LibShowImage of arbitrary image entries at arbitrary cursor places and pages.
 // Input: a 12-byte prelude, then the entry's data.
 //   0     type: bit 7 clear -> 1 + (value mod 3) (PCX, pixel runs, packed runs); set -> low 7 bits

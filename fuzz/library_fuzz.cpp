@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // fuzz_library: the lookup and the reads over arbitrary library bytes.
 // Input: one flag byte, a 16-bit piece size, then the library file itself.
 // Every LibFind and LibRead result is checked against a plain walk over the same bytes, and

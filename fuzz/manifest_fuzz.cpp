@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // fuzz_manifest: the packer's manifest parser over arbitrary text.
 // Promises checked: a manifest that parses gives lines in order, each with a name the library
 // can store, a known kind, a source, and a pixel size for every font; a failure says why in one

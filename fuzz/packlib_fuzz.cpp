@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // fuzz_packlib: the packer's reading of a library (blorppack list and extract) and of a PCX
 // entry (extract to PNG), over arbitrary bytes.
 // Promises checked: a library that parses accounts for every byte of the file, header and data

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // fuzz_png: the PNG reader and the encoders it feeds, over arbitrary PNG bytes. Every chunk's
 // CRC is put right before the read, so that mutated headers (a huge width, another colour
 // type) reach the reader's checks instead of failing the CRC.

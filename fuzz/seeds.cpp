@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // fuzz_seeds OUTDIR: small hand-made seeds for the fuzzers, beside those cut from blorp.dat
 // (fuzz/make-corpus): a valid font with texts, small PCX and pixel-run images, a small library.
 // Writes OUTDIR/<fuzzer>/<name>; the preludes are those the fuzz targets document.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The joystick calibration screens, built in view on page 0.
 #include "game/calibration.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Joystick calibration: three screens on the shown page asking for the stick centred, in the
 // upper left and in the lower right; the centred X reading becomes JoystickCentreX.
 // Runs once, only with joystick 1 present, with the palette that mode 20 starts with.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The entry sequence: start-up, the calibration when a joystick is present, the sprites, the
 // status bar, the play loop and the way out.
 #include "game/game.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The game: the entry sequence, start-up and shut-down, the joystick calibration, the sprites,
 // the play loop and the score line. Plain routines on the game's own state.
 #pragma once

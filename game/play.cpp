@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The play loop: controls, frames, shots, hits and their tones.
 #include "game/play.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The play loop: each frame reads the controls, draws the cannon and two freshly placed
 // targets on page 1 and copies it to page 0; a shot draws the beam, tests both targets, plays
 // the hit effects and updates the score line. The cannon position is the GraphicsCursor.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The score line: both counts over the status bar on page 1.
 #include "game/score.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The score line: Shots centred on column 14 and Hits on column 301 of the status bar, each in
 // colour 8 over a colour-29 edge one pixel up and left, drawn on page 1 after every shot.
 // Numbers too wide for their place are drawn as far as the page goes.

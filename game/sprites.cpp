@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The art sheet and the four sprites cut from it.
 #include "game/sprites.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The art sheet and its sprites: the sheet is shown on hidden page 2, four rectangles are cut
 // out of it into ImageBuffers, and the status bar is put along the bottom of drawing page 1.
 // ImageBuffers are bottom row first, each row left to right; colour 0 is transparent.

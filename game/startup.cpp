@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Start-up and shut-down, and the program-wide state they own.
 #include "game/startup.h"
 

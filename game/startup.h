@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Start-up and shut-down: the display test, the data library, the version lines, the speed
 // count, both fonts, mode 20 and the random seed; and the way back. Owns the program-wide state.
 // Every start-up failure writes its line and ends with exit code 1; the normal ends give 0.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The data library: lookup of entries by name, raw reads, and the display of image entries
 // (PCX and the two pixel-run formats) on the active page in mode 20.
 #include "library/library.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The data library: one file of named entries, each a 128-byte header and its bytes, looked up
 // by name from the start of the file every time; and the display of its image entries in
 // mode 20. One shared header buffer, name buffer and display buffers: not reentrant.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The data library's file format, once for the game, the packer and the tests: the entry
 // header, the entry types, the PCX fields the game reads, and little-endian numbers.
 // Limits: names of 13 characters; dataLength signed 32-bit; images shown up to 320 x 200.

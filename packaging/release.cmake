@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The blorp authors
 # The release: this version's date, the one CHANGELOG.md gives it (BLORP_RELEASE_DATE, for the
 # manual pages), and every release as AppStream <release/> lines (BLORP_RELEASES).
 set(BLORP_CHANGELOG ${PROJECT_SOURCE_DIR}/CHANGELOG.md)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // BIOS services the program calls itself: the keyboard (interrupt 16h) and the clock tick count.
 // The keyboard buffer holds 15 keystrokes; one arriving at a full buffer is dropped.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The clock and the speaker: the BIOS tick count, calibrated delays and tones.
 // Time is the host's timer cycles; a tick boundary falls every 65,536 cycles after PowerOn.
 #include <cmath>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // DOS: files opened read-only on handles 5 to 24, memory blocks charged to a budget, standard
 // output and the exit. Test hooks inject read and seek failures.
 #include "platform/dos.h"

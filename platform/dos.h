@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // DOS services: files opened for reading, memory blocks, standard output and the exit code.
 // Handles are 16-bit, 0 is never a handle; memory is a budget that can run out (machine.h).
 #pragma once

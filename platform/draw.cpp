@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Drawing on the active page in the planar layout of mode 20: lines, filled rectangles, pixel
 // reads, image capture and display, whole-page copies and erases, and the dissolve.
 // No pixel off the 320 x 200 page is ever touched, so no coordinate reaches another row or page.

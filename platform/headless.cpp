@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The headless host: virtual time moved by decree, input from a script, and a record of what
 // the program showed, sounded and wrote.
 #include "platform/headless.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The headless host: virtual time, a scripted input timeline, a fixed time of day, and a record
 // of everything shown, sounded and written. Every test runs the machine on it.
 #pragma once

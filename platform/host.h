@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The host: the only way the emulated machine touches the world.
 // A host supplies time, a display, input, a speaker, standard output and the process exit;
 // the machine asks, the host never calls in except to deliver input from Pump().

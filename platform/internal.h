@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // What the machine's units share among themselves: resets, the shown page and the rule of
 // presenting it, the host pump and the wait loop. Only platform/*.cpp include this; callers use the public headers.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The BIOS keyboard: the 16-word ring buffer that holds 15 keystrokes, interrupt 16h
 // functions 00h and 01h, and the kit's WaitKey and PollKey on top of them.
 #include <array>

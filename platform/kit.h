@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The graphics kit: every routine the game calls for the screen (mode 20's pages, drawing,
 // images, pixel reads), the keyboard, joystick 1, speaker tones and calibrated delays.
 // Coordinates are 16-bit signed; input an operation cannot use is ignored without a report.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The machine: its host, the power-on of the machine and of the layers above it, quit
 // requests, the wait loop, and the composition of the shown page for presenting.
 #include "platform/machine.h"

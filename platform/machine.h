@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The machine as its hosts and tests see it: which host it runs on, the power-on of the whole
 // program, the input a host delivers, and what the shown page looks like. The game calls only
 // SetQuitHandler, to leave the way Escape does when the window is closed.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The random generator: PCG32 (64-bit state, 32-bit output), drawn without modulo bias.
 #include "platform/random.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The random generator: uniform integers, seeded once from the time of day.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // VGA memory of mode 20: four 64 KiB planes behind the map mask, the DAC colour table and the
 // default table the BIOS loads, and whether the shown page changed since it was last presented.
 #include "platform/vga.h"

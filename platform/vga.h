@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // VGA memory in the unchained 320 x 200 x 256 mode (mode 20): four planes of 64 KiB and the
 // DAC colour table. Offsets wrap within a plane, so no offset whatever reaches outside memory.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The kit's video state: the mode, the active page, the cursor, the current colour and the clip
 // rectangle; the shown page is the VGA's start address (vga.cpp).
 #include <cstring>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The kit's drawing state that video.cpp keeps and draw.cpp reads; private to platform/.
 #pragma once
 

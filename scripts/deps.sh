@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The blorp authors
 # Debian packages the project needs, and a function that installs the missing ones.
 # Sourced by ./play and ./run-tests.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Demos from the command line. A recording wraps the window host in the recorder before the
 // machine's power-on; a replay answers the machine from the demo, over the window host at the
 // recorded pace or over nothing at all as fast as it goes.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Demos from the command line: --record plays in the window and writes the demo, --play replays
 // one in the window or headless (--headless, --timedemo), with frames to PNG and a digest.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Events, keys, closing and stop signals.
 #include "sdl/input.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Input on the window thread: SDL's events turned into what the machine reads (keystrokes,
 // the stick, a request to quit) or into the window's own doings (redraw, fullscreen,
 // screenshot, mute); bound keys give their input's keystroke; closing the window, SIGINT,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Joystick 1: a game controller's left stick, D-pad and A, B buttons, or a plain joystick's
 // first two axes, first hat and first two buttons.
 #include "sdl/joystick.h"

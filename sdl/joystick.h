@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Joystick 1 on the window thread: the first stick or game controller plugged in, opened and
 // closed as it comes and goes, read into the shared stick reading the game port shows. A game
 // controller steers with its left stick and D-pad and fires with A and B (cross and circle);

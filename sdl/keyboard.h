@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Where a desktop key becomes a PC key: SDL's scan codes (a key's place) as frontend::Key,
 // SDL's modifier bits as frontend::Mods, and the layout's letter from SDL's key code.
 #pragma once

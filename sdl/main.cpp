@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // blorp: the game in a real window, with the player's options, settings and files around it.
 // Standard output is the game's own; everything the port itself says goes to standard error.
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The SDL2 host's calls, on the machine's thread: they hand frames, commands and speaker
 // changes to the window thread and the sound callback through the shared state, and deliver
 // the input the window thread gathered.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The SDL2 host: a real window, keyboard, joystick 1, the speaker through SDL audio, and the
 // monotonic clock. All of SDL lives on one window thread that the host starts; the machine's
 // thread only hands over frames and picks up input, so presenting a frame never waits on the

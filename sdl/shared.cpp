@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // What the SDL host's threads share: waking the window thread, and quitting as input.
 #include "sdl/shared.h"
 

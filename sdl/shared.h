@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // What the SDL host's three threads share: the machine's thread (the Host calls), the window
 // thread (every SDL call but the sound callback) and SDL's audio thread (the callback).
 // Everything else each thread keeps to itself, in the file of the code that runs on it.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The sound device, its callback on SDL's audio thread, and its rest between tones.
 #include "sdl/sound.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The speaker through SDL's sound: who opens the audio device, what its callback plays, and
 // how it rests. The device is closed once the speaker has been silent, its last tone faded
 // out, for two seconds, which ends SDL's audio thread and the sound server's stream; a tone

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The window, its surface or a renderer and its texture, and drawing frames into them.
 #include "sdl/video.h"
 

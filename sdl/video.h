@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The window on the window thread: opening and closing it, the picture scaled straight into the
 // window's surface (SDL's software drawing) or into a renderer's texture (any other renderer
 // asked for), each frame at most once a refresh, the kept frame redrawn on expose and resize,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The window thread's start, its loop and its end.
 #include "sdl/window_thread.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The window thread: it owns every SDL call but the sound callback. It starts SDL, opens the
 // joystick and the sound device, then waits for events, commands and frames, and shuts SDL
 // down when the host stops it.

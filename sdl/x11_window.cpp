@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // X errors about the host's own window, lost to another client, and the connection lost.
 #include "sdl/x11_window.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The window under X11: a window destroyed by another client (xdotool windowclose) is a close,
 // not a fault; so is the connection itself lost (xdotool windowkill, the server gone). Xlib's
 // default handlers would end the program at the next call on the window, or at once from the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // blorppack: builds the game's data library from a manifest, lists, checks and takes entries
 // out of one. Every failure is one line on stderr and exit code 1 with no output file left;
 // a command line it does not understand is exit code 2.

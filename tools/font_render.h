@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Font images for the packer: a font file that FreeType reads (TrueType, OpenType, PCF, BDF)
 // rendered in one colour at one pixel size to the game's font image of codes 32 to 127.
 // Limits: advance widths below 128, glyph heights 1 to 255, an image of at most 32,767 bytes.

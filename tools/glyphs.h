@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Font images as text, so a data-set maker can edit a font entry: the cell factors, then for
 // each code 32 to 127 its advance width, its height and its rows drawn in '.' and '#'.
 // Lines starting with '#' that are not rows are comments.

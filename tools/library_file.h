@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Library files for the packer: writing a DataLibrary from its entries, reading one back to
 // list, check or extract it, and whole-file input and output. A file is written under a
 // temporary name beside its target and renamed at the end, so a failure leaves no partial output.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The packer's manifest: one library entry a line, in the order they go into the library.
 //   NAME  KIND  SOURCE  [key=value ...]      # comment
 // KIND: font (a font file rendered to a font image, type 0), glyphs (a font image as text,

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The blorp authors
 # Builds the game's page into a folder of static files that any web server can serve:
 #   web/build.sh [--dat FILE] [OUT]      OUT defaults to build-web; the page is OUT/site
 # Without --dat, the packer and blorp.dat are built first by the normal CMake build in

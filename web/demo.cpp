@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // web_demo: a demo recorded on the headless host, and its replay described in plain text with
 // nothing that depends on the machine it ran on. Built natively and for Node, the two replays
 // of the same demo must print the same: the compiled game replays the native one's game.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // web_digests: one scripted game on the headless host, printed as plain text (every frame's
 // time and digest, every tone, the output and the exit code). Built natively and for Node, the
 // two prints must be the same: the compiled game plays the native one's game.

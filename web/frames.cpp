@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // web_frames: what the desktop shows of a game left alone, to check the page's canvas against.
 // Plays on the headless host with no input and prints, for each of the first COUNT frames, the
 // FNV-1a 64 digest of its picture as 320 x 200 red, green, blue, alpha bytes (alpha 255),

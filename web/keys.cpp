@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // KeyboardEvent.code names, by the UI Events key code list, for every key of a PC keyboard.
 #include "web/keys.h"
 

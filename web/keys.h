@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The page's keys as the PC's: a KeyboardEvent.code (where the key sits on the keyboard) as the
 // front end's key, whose keystroke the front end's table gives, as on the desktop.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // blorp in a browser: the functions the page calls. The page starts a game with
 // webhost_play and feeds it keys, sound requests and restarts between its waits.
 #include <emscripten.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // web_shot: the desktop's side of the browser's screenshots.
 //
 //   web_shot desktop PAGE OUT.png   writes the desktop's screenshot of PAGE (320 x 200 colour

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The browser host. The game runs on the page's one thread; its waits give the thread back
 // to the browser through Asyncify, and the page's handlers queue input meanwhile. Everything
 // the page shows or plays goes through the page's object `Module.blorpPage` (page.js).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The browser host: the page's canvas, keys, the first game controller, the speaker through
 // Web Audio, the text panel and the end of the game, over Emscripten's own APIs. One per page.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The game's page beside the js-dos page running the anchor, in one browser, the same way:
 // what each fetches (gzipped), its first picture, and the processor all of Chromium's
 // processes use above a blank page, idle and firing. Any request off 127.0.0.1 fails the run.

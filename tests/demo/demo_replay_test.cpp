@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Whole headless games recorded through the recording host and replayed through the replay
 // host: the same frames, output and exit; a cut-off demo replays up to its last whole block;
 // a replay that differs from its demo is caught.

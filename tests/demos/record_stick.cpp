@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // demo_stick_recorder OUT.demo: records a game played with joystick 1 on the headless host,
 // since no stick can be driven in a real window from outside. Run in a folder holding
 // blorp.dat; prints the digest and the shots and hits of what was presented, as --record does.

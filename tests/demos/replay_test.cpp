@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The committed demos replayed headless, each against NAME.expected beside it: the digest,
 // the shots and hits, the outcome, the game's lines and every frame's own digest. A demo that
 // stops matching fails naming the first thing that differs, frames first, and leaves what it

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // A game played in a real window and recorded: tests/demos/record-demos starts its own Xvfb
 // and openbox, plays a short game with xdotool keys under `blorp --record --digest`, and keeps
 // what the window was given live; a headless replay of the demo must give the same digest of

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The program losing its X connection mid-game: xdotool windowkill makes the X server drop
 // the client while the fire key is held, so the loss lands wherever the window thread happens
 // to be (drawing, waiting for events, taking a frame). Every run must end, and as a closed

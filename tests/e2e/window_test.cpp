@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The blorp program in a real window: each test starts its own X server (Xvfb, on a display
 // number it picks itself) with openbox, runs the program in a temporary folder beside a copy
 // of blorp.dat, drives it with xdotool and X client messages, and reads what it wrote.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 #include "tests/e2e/x11_client.h"
 
 #include <X11/Xatom.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // A small X client for the window tests, kept apart so X11's macros meet no other header.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Text drawing and the glyph plotter, checked against the pixels the glyphs' bits call for.
 #include "tests/fonts/fonts_support.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // What the font tests share: glyphs built as boxes of ink, a machine in mode 20 with an empty
 // font table, and all of video memory as a picture that the expected ink is painted into.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The font table: loading into slots, the row reversal and descent, selection, and the check
 // of font images before they are loaded.
 #include <functional>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Fixtures for the surroundings' tests: a made-up environment and small file helpers.
 #pragma once
 

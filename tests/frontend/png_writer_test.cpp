@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The libpng-free PNG writer: what it writes, the desktop's reader decodes to the same indices
 // and palette, and to what the desktop's own screenshot of the same page decodes to.
 #include "frontend/png_writer.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Whole games under the headless host for the game's tests: a fixture art sheet and fonts in
 // a library, a run helper, per-frame input scripted on the headless host, target prediction
 // from the seed, and models of the block font's ink.

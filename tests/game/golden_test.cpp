@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Golden frames: chosen presented frames of scripted games with a fixed time of day, checked
 // against the digests committed in tests/game/golden/ (one <name>.digest each, with the
 // expected frame beside it as <name>.png). A failing check writes the frame it got as

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Joystick games: the calibration screens, steering, firing, the way out, and quit requests.
 #include "tests/game/game_support.h"
 

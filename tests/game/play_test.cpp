@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The play loop under the keyboard: moves, shots, hits, the score line, tones and pacing.
 #include "tests/game/game_support.h"
 

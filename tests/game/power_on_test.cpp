@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Many whole games in one process: each run powers the program on, whatever the last one left.
 #include "tests/game/game_support.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The score line: number text, and what DrawScoreLine leaves behind.
 #include "tests/game/game_support.h"
 

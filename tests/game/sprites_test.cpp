@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The art sheet and its sprites, and the first frame of a game.
 #include "tests/game/game_support.h"
 

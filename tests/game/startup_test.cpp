@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Start-up and shut-down: the exact output, exit code and resources of every way in and out.
 #include "tests/game/game_support.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The display of image entries: PCX and the two pixel-run formats, pixel by pixel.
 #include <array>
 #include <cstring>

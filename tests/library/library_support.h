@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // A fresh machine in mode 20 for each library test, and a library file written for it.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Lookup of entries by name, and raw reads of the entry found.
 #include <unistd.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Time: the BIOS tick count, MeasureSpeed and Stall in delay units, and tones in ticks.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // DOS: read-only files on handles, seeks, injected faults, and the memory budget.
 #include "platform/dos.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Drawing on the active page: fills, lines and images, their clipping and transparency, image
 // capture order, off-page safety, page copies and erases, and the dissolve.
 #include <gtest/gtest.h>

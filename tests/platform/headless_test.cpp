@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The headless host: its record of frames, tones, output, display changes and exit code, the
 // scripted input by time and by frame, the time limit; and a small program run end to end.
 #include "platform/headless.h"

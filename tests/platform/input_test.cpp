@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Input: the BIOS keyboard buffer and the kit's key reads, joystick 1, and quit requests.
 #include <gtest/gtest.h>
 

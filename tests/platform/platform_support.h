@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // What the platform tests share: a machine in mode 20 on a fresh headless host, and a record
 // of which pixels of which pages an operation changed (anything else changed fails the test).
 #pragma once

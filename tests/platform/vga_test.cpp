@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // VGA memory of mode 20: the planar layout, the map mask, page offsets and the colour table.
 #include "platform/vga.h"
 

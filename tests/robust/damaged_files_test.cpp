@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The game on damaged copies of the real blorp.dat: cut at every kind of boundary, with
 // flipped bits, lying lengths, wrong types, missing and doubled entries, broken PCX and font
 // fields, and random damage. Each copy is played in a process of its own, without and with the

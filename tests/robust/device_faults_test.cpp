@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Device and process faults in whole games under the headless host: the stick pulled out in the
 // middle of a game and plugged back, and a quit request (the window closed, SIGINT, SIGTERM) at
 // every moment of a run. Each run ends or goes on as promised and leaves nothing behind.

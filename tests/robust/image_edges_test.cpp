@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The image display's off-page promise at the extremes fuzz_image drives: image widths that would
 // wrap rows (0, 1, 320, 400, 32,768, 65,535), cursors at the page's corners and at the ends of
 // the 16-bit range, pages 0 and 3 (the last, with the spare plane bytes after it).

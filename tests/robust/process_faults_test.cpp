@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The real program under process faults: stopped by SIGINT, SIGTERM or SIGHUP at start-up
 // and in play, with no audio device, with standard output closed or a pipe that breaks after one
 // byte. The window is SDL's offscreen driver, asked for by name, so no X server is needed.

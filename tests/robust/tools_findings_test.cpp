@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // What the fuzzers found in the packer, kept as regression tests.
 #include <gtest/gtest.h>
 

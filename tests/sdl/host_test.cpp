@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The SDL host without a window: display detection, joystick 1 through SDL's virtual
 // joysticks (present at start, unplugged and plugged back; a game controller's D-pad and a
 // plain joystick's hat), bound keys and the mute key, the clock, and the sound device closing

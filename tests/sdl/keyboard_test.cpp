@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // SDL's keys as PC keys: the translation only; what each PC key gives is the front end's.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // What SDL's disk audio driver writes, over every opening of the device: the driver writes
 // the file it is given anew each time the device opens, so it is given a named pipe, which
 // this reads from a thread of its own until asked for the samples.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Test fixtures: library files, PCX pictures and font images built from tables of their
 // fields, in the layouts of library/library_format.h and fonts/font_format.h; temporary folders.
 #pragma once

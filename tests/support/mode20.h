@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // A fresh machine for each test: powered on with its own headless host, in mode 20; and for the
 // tests that read data through the game's library, a library file of their own, opened.
 #pragma once

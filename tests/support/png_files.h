@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Test support: PNG files read back through the front end's PNG module, as screenshots and
 // golden frames are checked, and PNG files of any kind built chunk by chunk, bad ones too.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The PC keys the tests press: each as the keystroke the keyboard interrupt leaves in the BIOS
 // buffer, its scan code and its character code (0 for the arrows, which have none).
 #pragma once

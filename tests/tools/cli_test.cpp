@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The blorppack program: pack, list and extract, the same bytes from the same sources, and
 // one line on stderr with no output file for every bad input.
 #include <filesystem>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The real data set, blorp.dat as the build packs it: what the game cuts out of the art sheet,
 // the colours it relies on, and the fonts' fit on the screens where the game draws them.
 #include <algorithm>

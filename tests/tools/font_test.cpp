@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Font files rendered to font images, checked byte by byte on a small BDF font, and on the
 // real fonts through the game's loader and text drawing against FreeType's own rendering.
 #include <ft2build.h>

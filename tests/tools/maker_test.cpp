@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // blorppack for data-set makers and against hostile files: help and version, extract --all
 // packing back to the same bytes, check, kinds that must match their sources, and files that
 // are not what they claim (pipes, devices, huge headers) refused in one line with exit code 1.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // PNG in, PCX and pixel-run entries out, and back through the game's own image display.
 #include "tests/tools/tools_support.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // What the packer tests share: a machine in mode 20, indexed images made to order, PNG files
 // of any kind (bad ones too), and running the blorppack program.
 #pragma once

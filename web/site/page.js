@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The page around the game: loads the program and its data, shows the picture, turns keys,
 // taps and the game controller into input, plays the speaker, shows what the game writes and
 // offers a new game when it ends. The program reaches it as Module.blorpPage.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Keeps the page's few files so that the game starts without the network. Each request goes
 // to the network first, so a new version is picked up at once, and to the kept copy when the
 // network fails. The build writes the version into the cache's name.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The game controller as joystick 1, and the on-screen buttons of touch screens.
 'use strict';
 const assert = require('node:assert');

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // What every browser test shares: the page's server, headless Chromium with an empty profile,
 // and a page opened on the game with the tests' hooks on.
 //

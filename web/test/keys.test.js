@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Keys: they move and fire, the status bar counts, short taps are kept, the page never scrolls.
 'use strict';
 const assert = require('node:assert');

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // What the game writes: in the panel as written; the end of a game, Play again, a bad data file.
 'use strict';
 const assert = require('node:assert');

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Installable and offline: the manifest and its icon, and a second visit with the server gone.
 'use strict';
 const assert = require('node:assert');

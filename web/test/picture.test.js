@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // The picture: the canvas shows what the desktop shows, frame for frame, scaled as it is.
 'use strict';
 const assert = require('node:assert');

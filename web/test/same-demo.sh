@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The blorp authors
 # A demo recorded natively on the headless host replays the same natively and compiled for
 # Node: outcome, frames, speaker changes and digests.
 #   same-demo.sh NATIVE NODE COMPILED.js DATA-FOLDER

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The blorp authors
 # The scripted game natively and compiled for Node must print the same frames, tones, output
 # and exit code.   same-digests.sh NATIVE NODE COMPILED.js DATA-FOLDER
 set -eu

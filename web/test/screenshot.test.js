@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Screenshots: F12 and the Screenshot button download the shown page as the desktop's
 // palette-exact indexed PNG, blorp0001.png, blorp0002.png, ...
 'use strict';

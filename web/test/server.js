@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // A small static server for the page, on 127.0.0.1 only: the right types (.wasm as
 // application/wasm, for streaming compilation), the .gz copy when the browser takes gzip,
 // nothing outside the folder it serves.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Settings: the page keeps the desktop's blorp.conf text in localStorage and reads and edits it
 // as the desktop does its file: comments, unknown keys and bad lines stay where they were.
 'use strict';

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
 // Sound: silent and suspended until the first key, then the desktop's tones, pitch and length,
 // then suspended again once the speaker rests.
 'use strict';
