@@ -39,9 +39,9 @@ struct Bench {
                                                               .timeOfDay = 0x0C0000,
                                                               .timeLimit = ~platform::Cycles(0),
                                                               .keepPixels = false}};
-  uint16_t library = 0;           // the real data file, 0 when it is not there
-  bool realSheet = false;         // sprites cut from the real art sheet
-  bool realFont = false;          // the real score font
+  uint16_t library = 0;    // the real data file, 0 when it is not there
+  bool realSheet = false;  // sprites cut from the real art sheet
+  bool realFont = false;   // the real score font
   std::vector<uint8_t> fontImage;
   uint16_t fontSlot = 0;
   Sprite statusBar, cannon, hit, target;
@@ -64,7 +64,8 @@ Sprite Synthetic(int16_t width, int16_t height) {
   s.width = width;
   s.height = height;
   s.pixels.resize(size_t(width) * height);
-  for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = (i % 3 == 0) ? 0 : uint8_t(16 + i % 200);
+  for (size_t i = 0; i < s.pixels.size(); ++i)
+    s.pixels[i] = (i % 3 == 0) ? 0 : uint8_t(16 + i % 200);
   return s;
 }
 
@@ -103,8 +104,8 @@ Bench& Machine() {
     b->fontSlot = FontLoad(b->fontImage.data());
     SetActivePage(1);
     SetClip(0, 319, 0, 186);
-    std::fprintf(stderr, "art sheet: %s, score font: %s\n", b->realSheet ? "blorp.dat" : "synthetic",
-                 b->realFont ? "blorp.dat" : "synthetic");
+    std::fprintf(stderr, "art sheet: %s, score font: %s\n",
+                 b->realSheet ? "blorp.dat" : "synthetic", b->realFont ? "blorp.dat" : "synthetic");
     return b;
   }();
   return *bench;
@@ -155,7 +156,8 @@ void BM_FillPlayArea(benchmark::State& state, int64_t bytes) {
 
 // ---- Sprites ----
 
-void DrawSprite(benchmark::State& state, int64_t bytes, const Sprite& sprite, int16_t x, int16_t y, bool put) {
+void DrawSprite(benchmark::State& state, int64_t bytes, const Sprite& sprite, int16_t x, int16_t y,
+                bool put) {
   SetActivePage(1);
   for (auto _ : state) {
     MoveTo(x, y);
@@ -169,10 +171,18 @@ void DrawSprite(benchmark::State& state, int64_t bytes, const Sprite& sprite, in
 }
 
 // The cannon at its start, its bottom row clipped away as in play.
-void BM_DrawCannon(benchmark::State& state, int64_t bytes) { DrawSprite(state, bytes, Machine().cannon, 138, 187, false); }
-void BM_DrawTarget(benchmark::State& state, int64_t bytes) { DrawSprite(state, bytes, Machine().target, 150, 30, false); }
-void BM_DrawHitMarker(benchmark::State& state, int64_t bytes) { DrawSprite(state, bytes, Machine().hit, 150, 30, false); }
-void BM_PutStatusBar(benchmark::State& state, int64_t bytes) { DrawSprite(state, bytes, Machine().statusBar, 0, 199, true); }
+void BM_DrawCannon(benchmark::State& state, int64_t bytes) {
+  DrawSprite(state, bytes, Machine().cannon, 138, 187, false);
+}
+void BM_DrawTarget(benchmark::State& state, int64_t bytes) {
+  DrawSprite(state, bytes, Machine().target, 150, 30, false);
+}
+void BM_DrawHitMarker(benchmark::State& state, int64_t bytes) {
+  DrawSprite(state, bytes, Machine().hit, 150, 30, false);
+}
+void BM_PutStatusBar(benchmark::State& state, int64_t bytes) {
+  DrawSprite(state, bytes, Machine().statusBar, 0, 199, true);
+}
 
 // ---- Text ----
 
@@ -257,7 +267,8 @@ void ConvertToWindow(const uint8_t* pixels, const uint8_t* dac, uint32_t* out) {
 #endif
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i)
-    colours[i] = 0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    colours[i] =
+        0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
   for (int i = 0; i < 64000; ++i) out[i] = colours[pixels[i]];
 }
 

@@ -39,7 +39,9 @@ int64_t Monotonic() { return Clock(CLOCK_MONOTONIC); }
 int64_t ProcessorTime() {
   rusage usage;
   getrusage(RUSAGE_SELF, &usage);
-  auto ns = [](const timeval& tv) { return int64_t(tv.tv_sec) * 1000000000 + int64_t(tv.tv_usec) * 1000; };
+  auto ns = [](const timeval& tv) {
+    return int64_t(tv.tv_sec) * 1000000000 + int64_t(tv.tv_usec) * 1000;
+  };
   return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
@@ -117,7 +119,8 @@ class Recorder : public platform::Host {
     slept_ += Monotonic() - from;
     // How late the host woke, in the idle phase, where nothing else wakes it early.
     platform::Cycles now = inner_.Now();
-    if (phase_ == Phase::kIdle && now >= until) late_.push_back(double(now - until) * 1e3 / double(platform::kTimerHz));
+    if (phase_ == Phase::kIdle && now >= until)
+      late_.push_back(double(now - until) * 1e3 / double(platform::kTimerHz));
   }
 
   void Pump() override {
@@ -262,7 +265,9 @@ Stats Summarise(std::vector<double> v) {
   return s;
 }
 void Put(FILE* f, const char* name, const Stats& s) {
-  std::fprintf(f, "  \"%s\": {\"count\": %zu, \"mean\": %.4f, \"median\": %.4f, \"p99\": %.4f, \"min\": %.4f, \"max\": %.4f},\n",
+  std::fprintf(f,
+               "  \"%s\": {\"count\": %zu, \"mean\": %.4f, \"median\": %.4f, \"p99\": %.4f, "
+               "\"min\": %.4f, \"max\": %.4f},\n",
                name, s.count, s.mean, s.median, s.p99, s.min, s.max);
 }
 
@@ -274,10 +279,13 @@ void Recorder::Write(int code) const {
   // Start: from exec (or main) to the first frame shown, and the part of it that the speed
   // measurement spent waiting for the clock.
   std::fprintf(f, "  \"launch_to_main_ms\": %.3f,\n", launchToMain_ < 0 ? -1.0 : Ms(launchToMain_));
-  std::fprintf(f, "  \"main_to_first_frame_ms\": %.3f,\n", firstFrame_ ? Ms(firstFrame_ - started_) : -1.0);
+  std::fprintf(f, "  \"main_to_first_frame_ms\": %.3f,\n",
+               firstFrame_ ? Ms(firstFrame_ - started_) : -1.0);
   std::fprintf(f, "  \"main_to_host_ready_ms\": %.3f,\n", Ms(hostReady_ - started_));
-  std::fprintf(f, "  \"main_to_display_open_ms\": %.3f,\n", displayOpened_ ? Ms(displayOpened_ - started_) : -1.0);
-  std::fprintf(f, "  \"window_open_ms\": %.3f,\n", displayReady_ ? Ms(displayReady_ - displayOpened_) : -1.0);
+  std::fprintf(f, "  \"main_to_display_open_ms\": %.3f,\n",
+               displayOpened_ ? Ms(displayOpened_ - started_) : -1.0);
+  std::fprintf(f, "  \"window_open_ms\": %.3f,\n",
+               displayReady_ ? Ms(displayReady_ - displayOpened_) : -1.0);
   std::fprintf(f, "  \"speed_measurement_ms\": %.3f,\n", Ms(sleptBeforeDisplay_));
 
   // Phases: [idle start, fire start, leave].
@@ -291,18 +299,21 @@ void Recorder::Write(int code) const {
            double(marks_[phase + 1].time - marks_[phase].time);
   };
   auto seconds = [&](size_t phase) {
-    return phase + 1 < marks_.size() ? double(marks_[phase + 1].time - marks_[phase].time) / 1e9 : 0.0;
+    return phase + 1 < marks_.size() ? double(marks_[phase + 1].time - marks_[phase].time) / 1e9
+                                     : 0.0;
   };
 
   // Idle frames: the period from one present to the next, frames in the idle phase only.
   size_t first, last;
   phaseFrames(0, first, last);
   std::vector<double> idle;
-  for (size_t i = first; i + 1 < last; ++i) idle.push_back(Ms(frames_[i + 1].called - frames_[i].called));
+  for (size_t i = first; i + 1 < last; ++i)
+    idle.push_back(Ms(frames_[i + 1].called - frames_[i].called));
   Put(f, "idle_period_ms", Summarise(idle));
   Put(f, "idle_wake_late_ms", Summarise(late_));
   std::vector<double> idleCall;
-  for (size_t i = first; i < last; ++i) idleCall.push_back(Ms(frames_[i].returned - frames_[i].called));
+  for (size_t i = first; i < last; ++i)
+    idleCall.push_back(Ms(frames_[i].returned - frames_[i].called));
   Put(f, "idle_present_call_ms", Summarise(idleCall));
   std::fprintf(f, "  \"idle_seconds\": %.3f,\n  \"idle_cpu_percent\": %.4f,\n", seconds(0), cpu(0));
 
@@ -348,7 +359,8 @@ void Recorder::Write(int code) const {
   std::fprintf(f, "],\n");
   std::fprintf(f, "  \"beam_presents_ns\": [");
   for (size_t i = 0; i < beamAt.size(); ++i)
-    std::fprintf(f, "%s[%lld, %d]", i ? ", " : "", static_cast<long long>(beamAt[i].first), beamAt[i].second ? 1 : 0);
+    std::fprintf(f, "%s[%lld, %d]", i ? ", " : "", static_cast<long long>(beamAt[i].first),
+                 beamAt[i].second ? 1 : 0);
   std::fprintf(f, "],\n");
   Put(f, "beam_on_screen_ms", Summarise(beam));
   Put(f, "hit_beam_on_screen_ms", Summarise(beamHit));
@@ -357,7 +369,8 @@ void Recorder::Write(int code) const {
 
   // Every present, how long it stayed before the next one.
   std::vector<double> all;
-  for (size_t i = 0; i + 1 < frames_.size(); ++i) all.push_back(Ms(frames_[i + 1].returned - frames_[i].returned));
+  for (size_t i = 0; i + 1 < frames_.size(); ++i)
+    all.push_back(Ms(frames_[i + 1].returned - frames_[i].returned));
   Put(f, "any_frame_on_screen_ms", Summarise(all));
   std::vector<double> blocked;
   for (const Frame& fr : frames_) blocked.push_back(Ms(fr.returned - fr.called));

@@ -24,7 +24,9 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnStop(int) { g_stop = 1; }
 
-uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t Big32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 int64_t Monotonic() {
   timespec ts;
@@ -50,20 +52,23 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  const auto* file = static_cast<const uint8_t*>(mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0));
+  const auto* file =
+      static_cast<const uint8_t*>(mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0));
   if (file == MAP_FAILED) {
     std::perror("mmap");
     return 1;
   }
   // XWD header: header size at 0, bits per pixel at 44, bytes per line at 48, colour count at
   // 76; the pixels follow the header and 12 bytes per colour.
-  const uint32_t headerSize = Big32(file), bitsPerPixel = Big32(file + 44), bytesPerLine = Big32(file + 48),
-                 colours = Big32(file + 76);
+  const uint32_t headerSize = Big32(file), bitsPerPixel = Big32(file + 44),
+                 bytesPerLine = Big32(file + 48), colours = Big32(file + 76);
   const size_t bytesPerPixel = bitsPerPixel / 8;
-  const size_t start = headerSize + size_t(colours) * 12 + size_t(y) * bytesPerLine + size_t(x0) * bytesPerPixel;
+  const size_t start =
+      headerSize + size_t(colours) * 12 + size_t(y) * bytesPerLine + size_t(x0) * bytesPerPixel;
   const size_t length = size_t(width) * bytesPerPixel;
   if (bytesPerPixel == 0 || y < 0 || x0 < 0 || width <= 0 || start + length > size_t(st.st_size)) {
-    std::fprintf(stderr, "row %ld, columns %ld to %ld are not on the screen\n", y, x0, x0 + width - 1);
+    std::fprintf(stderr, "row %ld, columns %ld to %ld are not on the screen\n", y, x0,
+                 x0 + width - 1);
     return 1;
   }
   FILE* out = std::fopen(argv[5], "w");
@@ -82,7 +87,8 @@ int main(int argc, char** argv) {
     uint64_t hash = 14695981039346656037ull;
     for (size_t i = 0; i < length; ++i) hash = (hash ^ row[i]) * 1099511628211ull;
     if (first || hash != last) {
-      std::fprintf(out, "%lld %llu\n", static_cast<long long>(Monotonic()), static_cast<unsigned long long>(hash));
+      std::fprintf(out, "%lld %llu\n", static_cast<long long>(Monotonic()),
+                   static_cast<unsigned long long>(hash));
       std::fflush(out);
       last = hash;
       first = false;

@@ -55,25 +55,26 @@ void Ramp(int first, int count, const std::vector<Rgb>& stops) {
     double f = t - double(k);
     const Rgb& a = stops[k];
     const Rgb& b = stops[k + 1];
-    SetColour(first + i, int(std::lround(a.r + (b.r - a.r) * f)), int(std::lround(a.g + (b.g - a.g) * f)),
-              int(std::lround(a.b + (b.b - a.b) * f)));
+    SetColour(first + i, int(std::lround(a.r + (b.r - a.r) * f)),
+              int(std::lround(a.g + (b.g - a.g) * f)), int(std::lround(a.b + (b.b - a.b) * f)));
   }
 }
 
 void MakePalette() {
   // 0 to 31: black, the beam, the score colours, and a few plain colours for the title page.
-  const int basics[32][3] = {
-      {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},   {120, 255, 255},
-      {170, 0, 170},   {170, 85, 0},    {170, 170, 170}, {255, 214, 60},  {85, 85, 255},
-      {85, 255, 85},   {85, 255, 255},  {255, 85, 85},   {255, 85, 255},  {255, 255, 85},
-      {255, 255, 255}, {0, 0, 0},       {20, 20, 20},    {32, 32, 32},    {45, 45, 45},
-      {57, 57, 57},    {69, 69, 69},    {81, 81, 81},    {97, 97, 97},    {113, 113, 113},
-      {129, 129, 129}, {145, 145, 145}, {161, 161, 161}, {182, 182, 182}, {168, 64, 0},
-      {202, 202, 202}, {226, 226, 226}};
+  const int basics[32][3] = {{0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+                             {120, 255, 255}, {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+                             {255, 214, 60},  {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+                             {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+                             {0, 0, 0},       {20, 20, 20},    {32, 32, 32},    {45, 45, 45},
+                             {57, 57, 57},    {69, 69, 69},    {81, 81, 81},    {97, 97, 97},
+                             {113, 113, 113}, {129, 129, 129}, {145, 145, 145}, {161, 161, 161},
+                             {182, 182, 182}, {168, 64, 0},    {202, 202, 202}, {226, 226, 226}};
   for (int i = 0; i < 32; ++i) SetColour(i, basics[i][0], basics[i][1], basics[i][2]);
   Ramp(kSteel, 16, {{14, 16, 24}, {70, 76, 96}, {150, 158, 180}, {242, 246, 255}});
   Ramp(kBlue, 16, {{0, 4, 30}, {20, 50, 150}, {90, 150, 255}, {210, 235, 255}});
-  Ramp(kFire, 32, {{40, 0, 0}, {150, 10, 0}, {235, 70, 0}, {255, 160, 10}, {255, 235, 90}, {255, 255, 240}});
+  Ramp(kFire, 32,
+       {{40, 0, 0}, {150, 10, 0}, {235, 70, 0}, {255, 160, 10}, {255, 235, 90}, {255, 255, 240}});
   Ramp(kGlass, 16, {{0, 30, 50}, {0, 110, 150}, {70, 210, 230}, {230, 255, 255}});
   Ramp(kGreen, 16, {{0, 25, 0}, {20, 120, 20}, {120, 230, 80}, {230, 255, 200}});
   Ramp(kGold, 16, {{40, 20, 0}, {150, 90, 0}, {240, 190, 40}, {255, 250, 200}});
@@ -86,7 +87,8 @@ void MakePalette() {
 
 // ---- Drawing ----
 void Plot(int x, int y, int colour) {
-  if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) sheet[size_t(y * kWidth + x)] = uint8_t(colour);
+  if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
+    sheet[size_t(y * kWidth + x)] = uint8_t(colour);
 }
 
 // A shade from a ramp of `count` entries, t from 0 (darkest) to 1 (brightest).
@@ -227,8 +229,10 @@ void DrawSaucer() {
   for (int y = 4; y <= 10; ++y)
     for (int x = 11; x <= 19; ++x) {
       double dx = (x - cx) / 2.8, dy = (y - 6.5) / 2.6;
-      if (dx * dx + dy * dy <= 1.0) Plot(left + x, top + y, Shade(kGreen, 16, Light(dx * 0.8, dy * 0.8) * 0.9));
-      else if (y >= 9 && std::abs(x - cx) <= 3.0) Plot(left + x, top + y, Shade(kViolet, 16, 0.4));
+      if (dx * dx + dy * dy <= 1.0)
+        Plot(left + x, top + y, Shade(kGreen, 16, Light(dx * 0.8, dy * 0.8) * 0.9));
+      else if (y >= 9 && std::abs(x - cx) <= 3.0)
+        Plot(left + x, top + y, Shade(kViolet, 16, 0.4));
     }
   Plot(left + 14, top + 6, Shade(kGreen, 16, 0.0));
   Plot(left + 16, top + 6, Shade(kGreen, 16, 0.0));
@@ -273,7 +277,8 @@ void DrawExplosion() {
   // Sparks flying out.
   for (int i = 0; i < 16; ++i) {
     double a = Random() * 2 * pi, r = 10.0 + Random() * 5.0;
-    int x = int(std::lround(cx + std::cos(a) * r)), y = int(std::lround(cy + std::sin(a) * r / 1.15));
+    int x = int(std::lround(cx + std::cos(a) * r)),
+        y = int(std::lround(cy + std::sin(a) * r / 1.15));
     if (x < 0 || x > 30 || y < 0 || y > 25) continue;
     if (sheet[size_t((top + y) * kWidth + left + x)] != 0) continue;
     Plot(left + x, top + y, Shade(kFire, 32, 0.75 + 0.25 * Random()));
@@ -283,35 +288,64 @@ void DrawExplosion() {
 // ---- Lettering: our own 5 x 7 capitals ----
 const char* Letter(char c) {
   switch (c) {
-    case 'A': return ".###.#...##...#######...##...##...#";
-    case 'B': return "####.#...##...#####.#...##...#####.";
-    case 'C': return ".###.#...##....#....#....#...#.###.";
-    case 'D': return "####.#...##...##...##...##...#####.";
-    case 'E': return "######....#....####.#....#....#####";
-    case 'F': return "######....#....####.#....#....#....";
-    case 'G': return ".###.#...##....#.####...##...#.####";
-    case 'H': return "#...##...##...#######...##...##...#";
-    case 'I': return ".###...#....#....#....#....#...###.";
-    case 'L': return "#....#....#....#....#....#....#####";
-    case 'M': return "#...###.###.#.##.#.##...##...##...#";
-    case 'N': return "#...###..##.#.##..###...##...##...#";
-    case 'O': return ".###.#...##...##...##...##...#.###.";
-    case 'P': return "####.#...##...#####.#....#....#....";
-    case 'R': return "####.#...##...#####.#.#..#..#.#...#";
-    case 'S': return ".####.....#.....###.....#.....####.";
-    case 'T': return "#####..#....#....#....#....#....#..";
-    case 'U': return "#...##...##...##...##...##...#.###.";
-    case 'W': return "#...##...##...##.#.##.#.###.###...#";
-    case 'Y': return "#...##...#.#.#...#....#....#....#..";
-    case '0': return ".###.#..###.#.###..##...##...#.###.";
-    case '1': return "..#...##....#....#....#....#...###.";
-    case '2': return ".###.#...#....#..##..##...#....#####";
-    case '4': return "...#...##..#.#.#..#.#####...#....#.";
-    case '6': return "..##..#...#....####.#...##...#.###.";
-    case '9': return ".###.#...##...#.####....#...#..##..";
-    case '.': return "...............................##..";
-    case '-': return "...............###...............";
-    default: return nullptr;
+    case 'A':
+      return ".###.#...##...#######...##...##...#";
+    case 'B':
+      return "####.#...##...#####.#...##...#####.";
+    case 'C':
+      return ".###.#...##....#....#....#...#.###.";
+    case 'D':
+      return "####.#...##...##...##...##...#####.";
+    case 'E':
+      return "######....#....####.#....#....#####";
+    case 'F':
+      return "######....#....####.#....#....#....";
+    case 'G':
+      return ".###.#...##....#.####...##...#.####";
+    case 'H':
+      return "#...##...##...#######...##...##...#";
+    case 'I':
+      return ".###...#....#....#....#....#...###.";
+    case 'L':
+      return "#....#....#....#....#....#....#####";
+    case 'M':
+      return "#...###.###.#.##.#.##...##...##...#";
+    case 'N':
+      return "#...###..##.#.##..###...##...##...#";
+    case 'O':
+      return ".###.#...##...##...##...##...#.###.";
+    case 'P':
+      return "####.#...##...#####.#....#....#....";
+    case 'R':
+      return "####.#...##...#####.#.#..#..#.#...#";
+    case 'S':
+      return ".####.....#.....###.....#.....####.";
+    case 'T':
+      return "#####..#....#....#....#....#....#..";
+    case 'U':
+      return "#...##...##...##...##...##...#.###.";
+    case 'W':
+      return "#...##...##...##.#.##.#.###.###...#";
+    case 'Y':
+      return "#...##...#.#.#...#....#....#....#..";
+    case '0':
+      return ".###.#..###.#.###..##...##...#.###.";
+    case '1':
+      return "..#...##....#....#....#....#...###.";
+    case '2':
+      return ".###.#...#....#..##..##...#....#####";
+    case '4':
+      return "...#...##..#.#.#..#.#####...#....#.";
+    case '6':
+      return "..##..#...#....####.#...##...#.###.";
+    case '9':
+      return ".###.#...##...#.####....#...#..##..";
+    case '.':
+      return "...............................##..";
+    case '-':
+      return "...............###...............";
+    default:
+      return nullptr;
   }
 }
 
@@ -347,16 +381,21 @@ void NumberWindow(int x0, int x1) {
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
       int colour = Shade(kPanel, 16, 0.04 + 0.04 * double(y - y0) / (y1 - y0));
-      if (y == y0 || x == x0) colour = Shade(kPanel, 16, 0.0);
-      else if (y == y1 || x == x1) colour = Shade(kPanel, 16, 0.75);
+      if (y == y0 || x == x0)
+        colour = Shade(kPanel, 16, 0.0);
+      else if (y == y1 || x == x1)
+        colour = Shade(kPanel, 16, 0.75);
       Plot(x, y, colour);
     }
 }
 
 void DrawStatusBar() {
   for (int y = 187; y <= 199; ++y) {
-    double t = y == 187 ? 0.95 : y == 188 ? 0.7 : y == 199 ? 0.08 : y == 198 ? 0.2
-             : 0.5 - 0.025 * (y - 189);
+    double t = y == 187   ? 0.95
+               : y == 188 ? 0.7
+               : y == 199 ? 0.08
+               : y == 198 ? 0.2
+                          : 0.5 - 0.025 * (y - 189);
     for (int x = 0; x < kWidth; ++x) {
       double edge = x == 0 ? 0.25 : x == kWidth - 1 ? -0.3 : 0.0;
       if (y <= 188 || y >= 198) edge = 0.0;
@@ -390,7 +429,8 @@ void DrawTitlePage() {
   DrawText(176, 60, "ART DRAWN BY", 1, kSteel, 16, Shade(kSteel, 16, 0.05));
   DrawText(176, 70, "DRAWART.", 1, kSteel, 16, Shade(kSteel, 16, 0.05));
   // The palette's ramps, for anyone who views the sheet.
-  for (int i = 0; i < 256; ++i) FillRect(176 + (i % 32) * 4, 100 + (i / 32) * 5, 179 + (i % 32) * 4, 103 + (i / 32) * 5, i);
+  for (int i = 0; i < 256; ++i)
+    FillRect(176 + (i % 32) * 4, 100 + (i / 32) * 5, 179 + (i % 32) * 4, 103 + (i / 32) * 5, i);
 }
 
 // `scale` > 1 writes an enlarged copy for viewing; the game's sheet is scale 1.

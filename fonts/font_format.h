@@ -9,14 +9,14 @@
 #include <cstdint>
 
 // ---- Layout, offsets from the image's first byte ----
-constexpr int kFontCellFactorsOffset = 0;  // two bytes; cell size is their product
-constexpr int kFontWidthsOffset = 2;       // 96 advance widths, pixels
-constexpr int kFontHeightsOffset = 98;     // 96 glyph heights, rows
-constexpr int kFontCellsOffset = 194;      // 96 cells of cell size bytes
-constexpr int kFontFirstCode = 32;         // the first code with a width, a height and a cell
-constexpr int kFontCodes = 96;             // codes 32 to 127
+constexpr int kFontCellFactorsOffset = 0;   // two bytes; cell size is their product
+constexpr int kFontWidthsOffset = 2;        // 96 advance widths, pixels
+constexpr int kFontHeightsOffset = 98;      // 96 glyph heights, rows
+constexpr int kFontCellsOffset = 194;       // 96 cells of cell size bytes
+constexpr int kFontFirstCode = 32;          // the first code with a width, a height and a cell
+constexpr int kFontCodes = 96;              // codes 32 to 127
 constexpr uint8_t kFontColourEscape = 127;  // never drawn: in text it takes the next byte as colour
-constexpr int kFontMaxWidth = 127;         // pixels
+constexpr int kFontMaxWidth = 127;          // pixels
 
 // ---- Sizes ----
 // Bytes of one glyph row: a width of 0 to 7 takes 1, 8 to 15 takes 2, and so on.

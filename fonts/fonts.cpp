@@ -20,8 +20,8 @@ constexpr uint8_t kColourEscape = kFontColourEscape;
 constexpr int kTextBufferBytes = 128;
 
 struct Slot {
-  uint16_t cellSize = 0;             // 0 marks a free slot
-  int16_t descent = 0;               // blank rows under the capital A
+  uint16_t cellSize = 0;  // 0 marks a free slot
+  int16_t descent = 0;    // blank rows under the capital A
   uint8_t* image = nullptr;
 };
 
@@ -39,8 +39,12 @@ constexpr std::array<uint8_t, 16> kPlaneMask = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x
 
 int BytesPerRow(uint8_t width) { return FontBytesPerRow(width); }
 
-uint8_t Width(const uint8_t* image, int code) { return image[kFontWidthsOffset + code - kFirstCode]; }
-uint8_t Height(const uint8_t* image, int code) { return image[kFontHeightsOffset + code - kFirstCode]; }
+uint8_t Width(const uint8_t* image, int code) {
+  return image[kFontWidthsOffset + code - kFirstCode];
+}
+uint8_t Height(const uint8_t* image, int code) {
+  return image[kFontHeightsOffset + code - kFirstCode];
+}
 uint8_t* Cell(uint8_t* image, uint16_t cellSize, int code) {
   return image + kFontCellsOffset + size_t(code - kFirstCode) * cellSize;
 }
@@ -78,7 +82,8 @@ bool FontImageValid(const uint8_t* image, size_t length) {
 }
 
 uint16_t FontLoad(uint8_t* image) {
-  auto freeSlot = std::find_if(table.begin(), table.end(), [](const Slot& s) { return s.cellSize == 0; });
+  auto freeSlot =
+      std::find_if(table.begin(), table.end(), [](const Slot& s) { return s.cellSize == 0; });
   if (freeSlot == table.end()) return 0;
   uint16_t slot = uint16_t(freeSlot - table.begin() + 1);
 
@@ -154,7 +159,8 @@ int FontDrawText(const uint8_t* text, int16_t count) {
     } else if (Drawable(byte)) {
       uint8_t width = Width(image, byte);
       MoveTo(x, int16_t(baseline + d));
-      PlotGlyph(Cell(image, current.cellSize, byte), int16_t(BytesPerRow(width)), Height(image, byte));
+      PlotGlyph(Cell(image, current.cellSize, byte), int16_t(BytesPerRow(width)),
+                Height(image, byte));
       x = int16_t(x + width);
     }
   }

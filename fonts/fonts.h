@@ -2,7 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // Bitmap fonts: a table of 32 loaded font images, and justified text drawn with them on the
 // active page in mode 20. Font images stay the caller's; the loader rewrites them in place.
-// Limits: 32 fonts, freed only by PowerOn; 128 bytes of text a call; off-page glyph pixels left out.
+// Limits: 32 fonts, freed only by PowerOn; 128 bytes of text a call; off-page glyph pixels left
+// out.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +22,9 @@ bool FontImageValid(const uint8_t* image, size_t length);
 // ---- Loading and selecting ----
 // Loads an image that FontImageValid accepted: reverses every glyph's rows in place, measures
 // the descent on the capital A and makes the font current. Loading a block twice flips it back.
-uint16_t FontLoad(uint8_t* image);                   // the slot 1 to 32, 0 when the table is full
+uint16_t FontLoad(uint8_t* image);  // the slot 1 to 32, 0 when the table is full
 // Slots 1 to 32 holding a font; 0, free slots and anything above 32 (as unsigned) are ignored.
-int FontSelect(int16_t slot);                        // always 0
+int FontSelect(int16_t slot);  // always 0
 // Low bytes as signed 8-bit values; negatives act as -1, values above 1 stretch the shift.
 int FontJustify(int16_t horizontal, int16_t vertical);  // -1 start/baseline, 0 centre, 1 end/top
 
@@ -39,12 +40,12 @@ int PlotGlyph(const uint8_t* bitmap, int16_t bytesPerRow, int16_t rows);
 
 // ---- For tests ----
 struct FontSlotState {
-  uint16_t cellSize;                                 // 0 for a free slot
-  int16_t descent;                                   // blank rows under the capital A
+  uint16_t cellSize;  // 0 for a free slot
+  int16_t descent;    // blank rows under the capital A
   const uint8_t* image;
 };
-FontSlotState FontSlot(int slot);                    // slot 1 to 32
-uint16_t FontCurrentSlot();                          // 0 before any load
+FontSlotState FontSlot(int slot);  // slot 1 to 32
+uint16_t FontCurrentSlot();        // 0 before any load
 
 // ---- Power-on ----
-void FontsReset();                                   // table empty, justification (-1, -1)
+void FontsReset();  // table empty, justification (-1, -1)

@@ -15,13 +15,13 @@ platform::Cycles NanosToCycles(uint64_t nanos);   // floor(nanos x 1,193,182 / 1
 uint64_t CyclesToNanos(platform::Cycles cycles);  // ceil(cycles x 10^9 / 1,193,182): never early
 
 // ---- Clocks ----
-uint64_t MonotonicNanos();                         // CLOCK_MONOTONIC, nanoseconds
+uint64_t MonotonicNanos();  // CLOCK_MONOTONIC, nanoseconds
 // BIOS ticks since local midnight for `nanosIntoDay`, the time since midnight in nanoseconds:
 // 0 to 1,573,039.
 uint32_t TicksSinceMidnight(uint64_t nanosIntoDay);
-uint32_t LocalTimeOfDayTicks();                    // the same for the local time now
+uint32_t LocalTimeOfDayTicks();  // the same for the local time now
 
 // ---- Precise sleeping ----
-void SleepUntilNanos(uint64_t monotonicNanos);     // clock_nanosleep to an absolute time
+void SleepUntilNanos(uint64_t monotonicNanos);  // clock_nanosleep to an absolute time
 
 }  // namespace frontend

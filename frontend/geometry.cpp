@@ -9,9 +9,9 @@
 namespace frontend {
 namespace {
 constexpr int kPictureWidth = 320, kPictureHeight = 200;
-constexpr double kShape = 4.0 / 3.0;          // the original screen's width to height
-constexpr double kShapeTolerance = 0.05;      // a whole-number pair may be this far off 4:3
-constexpr double kAreaKept = 0.75;            // ... and must keep this much of the exact fit
+constexpr double kShape = 4.0 / 3.0;      // the original screen's width to height
+constexpr double kShapeTolerance = 0.05;  // a whole-number pair may be this far off 4:3
+constexpr double kAreaKept = 0.75;        // ... and must keep this much of the exact fit
 
 Placement Centred(int width, int height, int w, int h) {
   return Placement{(width - w) / 2, (height - h) / 2, w, h};

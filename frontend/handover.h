@@ -25,8 +25,8 @@ class FrameSlot {
  public:
   bool Pending() const { return pending_; }
   void Put(const uint8_t* pixels, const uint8_t* dac);  // copies the frame; pending after
-  void Take(Frame* shown);                               // moves it out; not pending after
-  void Drop() { pending_ = false; }                      // the display went away
+  void Take(Frame* shown);                              // moves it out; not pending after
+  void Drop() { pending_ = false; }                     // the display went away
 
  private:
   Frame frame_;
@@ -38,7 +38,7 @@ class RefreshPacer {
  public:
   static constexpr uint64_t kDefaultRefreshNanos = 1000000000 / 60;
 
-  void SetRefreshRate(int hertz);          // the display's rate; 0 or less keeps the last
+  void SetRefreshRate(int hertz);  // the display's rate; 0 or less keeps the last
   uint64_t RefreshNanos() const { return refreshNanos_; }
   void Drawn(uint64_t nowNanos) { lastDrawNanos_ = nowNanos; }  // a frame went up now
   // True once the frame on screen has had its refresh. A hidden display draws nothing, so

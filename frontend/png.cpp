@@ -4,15 +4,15 @@
 // palette comes through untouched by any gamma; the simplified writer.
 #include "frontend/png.h"
 
-#include <cerrno>
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
-
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
 
 namespace pngio {
 
@@ -53,7 +53,7 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
 struct Read {
   const SizeLimit* limit;
   IndexedImage* image;
-  std::string* reason;          // a refusal of ours, as against libpng's own message
+  std::string* reason;  // a refusal of ours, as against libpng's own message
   std::vector<png_bytep>* rows;
 };
 
@@ -129,7 +129,7 @@ bool ReadWith(Context& context, void (*attach)(png_structp, Context&), const Siz
     }
   }
   if (!ok) {
-    error = !reason.empty() ? reason
+    error = !reason.empty()            ? reason
             : !context.message.empty() ? context.message
                                        : std::string("cannot read PNG");
     image = IndexedImage{};
@@ -165,8 +165,8 @@ bool Encode(png_image& description, const void* pixels, const void* colourMap,
 
 }  // namespace
 
-bool ReadIndexedBytes(const uint8_t* data, size_t size, const SizeLimit& limit,
-                      IndexedImage& image, std::string& error) {
+bool ReadIndexedBytes(const uint8_t* data, size_t size, const SizeLimit& limit, IndexedImage& image,
+                      std::string& error) {
   if (!HasSignature(data, size)) {
     error = "not a PNG file";
     return false;
@@ -185,8 +185,8 @@ bool ReadIndexedBytes(const uint8_t* data, size_t size, const SizeLimit& limit,
   context.data = data;
   context.size = size;
   return ReadWith(
-      context, [](png_structp png, Context& c) { png_set_read_fn(png, &c, ReadFromMemory); },
-      limit, image, error);
+      context, [](png_structp png, Context& c) { png_set_read_fn(png, &c, ReadFromMemory); }, limit,
+      image, error);
 }
 
 bool ReadIndexed(const std::string& path, const SizeLimit& limit, IndexedImage& image,

@@ -30,8 +30,8 @@ struct IndexedImage {
 };
 
 struct SizeLimit {
-  int width = 0;                       // pixels, at most
-  int height = 0;                      // pixels, at most
+  int width = 0;   // pixels, at most
+  int height = 0;  // pixels, at most
 };
 
 // ---- Reading ----
@@ -40,8 +40,8 @@ struct SizeLimit {
 // a size beyond the limit, an index beyond the palette (naming the first such pixel), damage.
 bool ReadIndexed(const std::string& path, const SizeLimit& limit, IndexedImage& image,
                  std::string& error);
-bool ReadIndexedBytes(const uint8_t* data, size_t size, const SizeLimit& limit,
-                      IndexedImage& image, std::string& error);
+bool ReadIndexedBytes(const uint8_t* data, size_t size, const SizeLimit& limit, IndexedImage& image,
+                      std::string& error);
 
 // ---- Writing ----
 // An 8-bit indexed PNG with all 256 palette entries and no time stamp; false for an empty image.

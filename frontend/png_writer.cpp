@@ -5,11 +5,10 @@
 // and no compressor is needed where the browser build has none.
 #include "frontend/png_writer.h"
 
-#include "frontend/crc32.h"
-
 #include <algorithm>
 
 #include "frontend/colours.h"
+#include "frontend/crc32.h"
 
 namespace pngwriter {
 namespace {

@@ -22,6 +22,6 @@ std::vector<uint8_t> EncodeIndexed(const uint8_t* pixels, int width, int height,
 std::vector<uint8_t> EncodeScreen(const uint8_t* pixels, const uint8_t* dac);
 
 // ---- Checksum (as zlib defines it; the chunks' CRC-32 is frontend/crc32.h's) ----
-uint32_t Adler32(const uint8_t* bytes, size_t count);                  // the zlib stream
+uint32_t Adler32(const uint8_t* bytes, size_t count);  // the zlib stream
 
 }  // namespace pngwriter

@@ -338,11 +338,16 @@ std::optional<GameInput> InputForKey(const Settings& settings, std::string_view 
 uint16_t OriginalKeystroke(GameInput input) {
   // Scan code << 8 | character: the arrows have no character, Escape has 27.
   switch (input) {
-    case GameInput::kLeft: return 0x4B00;
-    case GameInput::kRight: return 0x4D00;
-    case GameInput::kCentre: return 0x5000;
-    case GameInput::kFire: return 0x4800;
-    case GameInput::kLeave: return 0x011B;
+    case GameInput::kLeft:
+      return 0x4B00;
+    case GameInput::kRight:
+      return 0x4D00;
+    case GameInput::kCentre:
+      return 0x5000;
+    case GameInput::kFire:
+      return 0x4800;
+    case GameInput::kLeave:
+      return 0x011B;
   }
   return 0;
 }

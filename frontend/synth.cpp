@@ -64,11 +64,15 @@ void SpeakerSynth::SetPitch(double hertz) {
 }
 
 float SpeakerSynth::Next() {
-  if (gain_ < gainTarget_) gain_ = std::min(gainTarget_, gain_ + rampStep_);
-  else if (gain_ > gainTarget_) gain_ = std::max(gainTarget_, gain_ - rampStep_);
+  if (gain_ < gainTarget_)
+    gain_ = std::min(gainTarget_, gain_ + rampStep_);
+  else if (gain_ > gainTarget_)
+    gain_ = std::max(gainTarget_, gain_ - rampStep_);
   double target = divisor_ != 0 ? 1.0 : 0.0;
-  if (envelope_ < target) envelope_ = std::min(target, envelope_ + rampStep_);
-  else if (envelope_ > target) envelope_ = std::max(target, envelope_ - rampStep_);
+  if (envelope_ < target)
+    envelope_ = std::min(target, envelope_ + rampStep_);
+  else if (envelope_ > target)
+    envelope_ = std::max(target, envelope_ - rampStep_);
   if (envelope_ == 0) {
     phase_ = 0;
     re_ = 1;

@@ -16,7 +16,7 @@ namespace frontend {
 
 class SpeakerSynth {
  public:
-  static constexpr double kVolume = 0.25;       // level of the square, full scale 1
+  static constexpr double kVolume = 0.25;         // level of the square, full scale 1
   static constexpr double kRampSeconds = 0.0015;  // fade in and out of every tone
 
   explicit SpeakerSynth(int sampleRate);
@@ -42,7 +42,7 @@ class SpeakerSynth {
 
   double CyclesPerSample() const { return cyclesPerSample_; }
   int SampleRate() const { return sampleRate_; }
-  uint32_t Divisor() const { return divisor_; }   // the one in force after the last Render
+  uint32_t Divisor() const { return divisor_; }  // the one in force after the last Render
 
  private:
   struct Pending {
@@ -54,19 +54,19 @@ class SpeakerSynth {
 
   int sampleRate_;
   double cyclesPerSample_;
-  double rampStep_;          // envelope change a sample
-  double harmonicLimit_;     // Hz: no partial at or above this
+  double rampStep_;       // envelope change a sample
+  double harmonicLimit_;  // Hz: no partial at or above this
   std::deque<Pending> pending_;
-  uint32_t divisor_ = 0;     // in force; 0 silent
-  double hertz_ = 0;         // the tone sounding or fading out
-  int partials_ = 0;         // odd harmonics of hertz_ below harmonicLimit_
-  double phase_ = 0;         // 0..1 of the tone's period
+  uint32_t divisor_ = 0;  // in force; 0 silent
+  double hertz_ = 0;      // the tone sounding or fading out
+  int partials_ = 0;      // odd harmonics of hertz_ below harmonicLimit_
+  double phase_ = 0;      // 0..1 of the tone's period
   // cos and sin of 2 pi phase_, and of its step a sample: the phase is carried on as a
   // rotation so a sample costs no sine, and set again from phase_ at every Render.
   double re_ = 1, im_ = 0;
   double stepRe_ = 1, stepIm_ = 0;
-  double envelope_ = 0;      // 0..1
-  double gain_ = 1;          // 0..1, gliding to gainTarget_
+  double envelope_ = 0;  // 0..1
+  double gain_ = 1;      // 0..1, gliding to gainTarget_
   double gainTarget_ = 1;
 };
 
@@ -81,11 +81,11 @@ class SpeakerSynth {
 // dropped at the next silence.
 class SoundClock {
  public:
-  static constexpr double kDelaySeconds = 0.012;    // heard this long after they happen
-  static constexpr double kResyncSeconds = 0.05;    // beyond this the clock is set anew
-  static constexpr double kSlackSeconds = 0.02;     // an error within this is left alone
-  static constexpr double kSlewSeconds = 0.0003;    // otherwise pulled at most this a buffer
-  static constexpr double kMaxLagSeconds = 0.25;    // a start later than this loses its head
+  static constexpr double kDelaySeconds = 0.012;  // heard this long after they happen
+  static constexpr double kResyncSeconds = 0.05;  // beyond this the clock is set anew
+  static constexpr double kSlackSeconds = 0.02;   // an error within this is left alone
+  static constexpr double kSlewSeconds = 0.0003;  // otherwise pulled at most this a buffer
+  static constexpr double kMaxLagSeconds = 0.25;  // a start later than this loses its head
 
   // The device (re)starts: the next buffer sets the clock anew.
   void Restart() { set_ = false; }

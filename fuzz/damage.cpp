@@ -28,9 +28,9 @@ using Bytes = std::vector<uint8_t>;
 
 struct EntryAt {
   std::string name;
-  size_t header = 0;           // file offset of the header
-  size_t data = 0;             // file offset of the first data byte
-  size_t length = 0;           // data bytes actually in the file
+  size_t header = 0;  // file offset of the header
+  size_t data = 0;    // file offset of the first data byte
+  size_t length = 0;  // data bytes actually in the file
   uint8_t type = 0;
 };
 
@@ -40,7 +40,8 @@ std::vector<EntryAt> Entries(const Bytes& file) {
   while (at + 128 <= file.size()) {
     EntryAt e;
     e.header = at;
-    e.name.assign(reinterpret_cast<const char*>(&file[at]), strnlen(reinterpret_cast<const char*>(&file[at]), 14));
+    e.name.assign(reinterpret_cast<const char*>(&file[at]),
+                  strnlen(reinterpret_cast<const char*>(&file[at]), 14));
     e.type = file[at + 14];
     int32_t length = int32_t(uint32_t(file[at + 16]) | uint32_t(file[at + 17]) << 8 |
                              uint32_t(file[at + 18]) << 16 | uint32_t(file[at + 19]) << 24);
@@ -64,11 +65,14 @@ class Maker {
  public:
   explicit Maker(const Bytes& original) : original_(original), entries_(Entries(original)) {}
 
-  void Add(std::string what, Bytes bytes) { copies_.push_back({std::move(what), std::move(bytes)}); }
+  void Add(std::string what, Bytes bytes) {
+    copies_.push_back({std::move(what), std::move(bytes)});
+  }
 
   void Cut(size_t at, const std::string& where) {
     if (at > original_.size() || !cuts_.insert(at).second) return;
-    Add("cut at " + std::to_string(at) + ": " + where, Bytes(original_.begin(), original_.begin() + long(at)));
+    Add("cut at " + std::to_string(at) + ": " + where,
+        Bytes(original_.begin(), original_.begin() + long(at)));
   }
 
   // A copy with a change made by `change`.
@@ -107,7 +111,9 @@ class Maker {
         Cut(e.data + off, "inside the PCX scan lines of " + n + " (" + std::to_string(k) + "/12)");
       }
     for (size_t back : {770, 769, 768, 767, 766, 600, 384, 3, 2})
-      if (back < e.length) Cut(e.data + e.length - back, "inside the PCX palette of " + n + ", " + std::to_string(back) + " from the end");
+      if (back < e.length)
+        Cut(e.data + e.length - back,
+            "inside the PCX palette of " + n + ", " + std::to_string(back) + " from the end");
   }
 
   void FontCuts(const EntryAt& e) {
@@ -118,17 +124,22 @@ class Maker {
     for (int code : {33, int('A'), int('A') + 1, int('0'), int('g'), 126, 127})
       for (size_t extra : {size_t(0), size_t(1), cell / 2}) {
         size_t off = 194 + size_t(code - 32) * cell + extra;
-        if (off < e.length) Cut(e.data + off, "inside the font " + n + ", cell of code " + std::to_string(code) + " + " + std::to_string(extra));
+        if (off < e.length)
+          Cut(e.data + off, "inside the font " + n + ", cell of code " + std::to_string(code) +
+                                " + " + std::to_string(extra));
       }
   }
 
-  static bool IsFont(const EntryAt& e) { return e.name.size() > 4 && e.name.substr(e.name.size() - 4) == ".FGF"; }
+  static bool IsFont(const EntryAt& e) {
+    return e.name.size() > 4 && e.name.substr(e.name.size() - 4) == ".FGF";
+  }
 
   void HeaderFlips() {
     for (const EntryAt& e : entries_)
       for (size_t off = 0; off < 22; ++off)
         for (int bit : {int(off * 3 % 8), 7 - int(off * 5 % 8)}) {
-          std::string what = "bit " + std::to_string(bit) + " of header byte " + std::to_string(off) + " of " + e.name + " flipped";
+          std::string what = "bit " + std::to_string(bit) + " of header byte " +
+                             std::to_string(off) + " of " + e.name + " flipped";
           Change(what, [&](Bytes& b) { b[e.header + off] ^= uint8_t(1 << bit); });
         }
   }
@@ -136,10 +147,29 @@ class Maker {
   void Lengths() {
     for (const EntryAt& e : entries_) {
       int64_t len = int64_t(e.length);
-      for (int64_t v : {int64_t(-1), int64_t(-128), int64_t(-129), int64_t(INT32_MIN), int64_t(INT32_MIN + 1),
-                        int64_t(INT32_MAX), int64_t(INT32_MAX - 127), int64_t(0x40000000), int64_t(0), int64_t(1),
-                        len - 1, len + 1, len - 128, len + 128, len - 769, len * 2, int64_t(original_.size()),
-                        int64_t(0xFFFF), int64_t(0x10000), int64_t(32767), int64_t(32768), int64_t(65519), int64_t(65520)}) {
+      for (int64_t v : {int64_t(-1),
+                        int64_t(-128),
+                        int64_t(-129),
+                        int64_t(INT32_MIN),
+                        int64_t(INT32_MIN + 1),
+                        int64_t(INT32_MAX),
+                        int64_t(INT32_MAX - 127),
+                        int64_t(0x40000000),
+                        int64_t(0),
+                        int64_t(1),
+                        len - 1,
+                        len + 1,
+                        len - 128,
+                        len + 128,
+                        len - 769,
+                        len * 2,
+                        int64_t(original_.size()),
+                        int64_t(0xFFFF),
+                        int64_t(0x10000),
+                        int64_t(32767),
+                        int64_t(32768),
+                        int64_t(65519),
+                        int64_t(65520)}) {
         if (v == len) continue;
         Change("dataLength of " + e.name + " set to " + std::to_string(v),
                [&](Bytes& b) { Put32(b, e.header + 16, uint32_t(int32_t(v))); });
@@ -151,13 +181,16 @@ class Maker {
     for (const EntryAt& e : entries_)
       for (int t : {0, 1, 2, 3, 4, 127, 128, 255}) {
         if (t == e.type) continue;
-        Change("type of " + e.name + " set to " + std::to_string(t), [&](Bytes& b) { b[e.header + 14] = uint8_t(t); });
+        Change("type of " + e.name + " set to " + std::to_string(t),
+               [&](Bytes& b) { b[e.header + 14] = uint8_t(t); });
         if (t == 2 || t == 3)
           for (uint16_t w : {0, 1, 320, 321, 0x7FFF, 0x8000, 0xFFFF})
-            Change("type of " + e.name + " set to " + std::to_string(t) + ", imageWidth " + std::to_string(w), [&](Bytes& b) {
-              b[e.header + 14] = uint8_t(t);
-              Put16(b, e.header + 20, w);
-            });
+            Change("type of " + e.name + " set to " + std::to_string(t) + ", imageWidth " +
+                       std::to_string(w),
+                   [&](Bytes& b) {
+                     b[e.header + 14] = uint8_t(t);
+                     Put16(b, e.header + 20, w);
+                   });
       }
   }
 
@@ -166,7 +199,8 @@ class Maker {
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (i == skip) continue;
       const EntryAt& e = entries_[i];
-      b.insert(b.end(), original_.begin() + long(e.header), original_.begin() + long(e.data + e.length));
+      b.insert(b.end(), original_.begin() + long(e.header),
+               original_.begin() + long(e.data + e.length));
     }
     return b;
   }
@@ -182,7 +216,8 @@ class Maker {
       Add("only " + e.name, Piece(i));
       Change(e.name + " named in lower case", [&](Bytes& b) {
         for (size_t k = 0; k < 14; ++k)
-          if (b[e.header + k] >= 'A' && b[e.header + k] <= 'Z') b[e.header + k] = uint8_t(b[e.header + k] + 32);
+          if (b[e.header + k] >= 'A' && b[e.header + k] <= 'Z')
+            b[e.header + k] = uint8_t(b[e.header + k] + 32);
       });
       Change(e.name + " with no NUL in its name field", [&](Bytes& b) {
         for (size_t k = 0; k < 14; ++k)
@@ -201,12 +236,17 @@ class Maker {
       for (size_t k = 128; k < broken.size(); k += 3) broken[k] = uint8_t(k * 37);
       broken.insert(broken.end(), original_.begin(), original_.end());
       Add(e.name + " first as garbage of the same length", broken);
-      Bytes shortFirst(piece.begin(), piece.begin() + long(std::min<size_t>(piece.size(), 128 + 200)));
+      Bytes shortFirst(piece.begin(),
+                       piece.begin() + long(std::min<size_t>(piece.size(), 128 + 200)));
       Put32(shortFirst, 16, uint32_t(shortFirst.size() - 128));
       shortFirst.insert(shortFirst.end(), original_.begin(), original_.end());
       Add(e.name + " first cut to 200 bytes", shortFirst);
     }
-    Add("all entries twice", [&] { Bytes b = original_; b.insert(b.end(), original_.begin(), original_.end()); return b; }());
+    Add("all entries twice", [&] {
+      Bytes b = original_;
+      b.insert(b.end(), original_.begin(), original_.end());
+      return b;
+    }());
     Bytes reversed;
     for (size_t i = entries_.size(); i-- > 0;) {
       Bytes p = Piece(i);
@@ -216,15 +256,28 @@ class Maker {
     Add("headers only", [&] {
       Bytes b;
       for (size_t i = 0; i < entries_.size(); ++i) {
-        Bytes h(original_.begin() + long(entries_[i].header), original_.begin() + long(entries_[i].data));
+        Bytes h(original_.begin() + long(entries_[i].header),
+                original_.begin() + long(entries_[i].data));
         Put32(h, 16, 0);
         b.insert(b.end(), h.begin(), h.end());
       }
       return b;
     }());
-    Add("a stray byte before the first header", [&] { Bytes b = original_; b.insert(b.begin(), 0); return b; }());
-    Add("a short tail after the last entry", [&] { Bytes b = original_; b.insert(b.end(), 100, 'T'); return b; }());
-    Add("a header of zeros after the last entry", [&] { Bytes b = original_; b.insert(b.end(), 128, 0); return b; }());
+    Add("a stray byte before the first header", [&] {
+      Bytes b = original_;
+      b.insert(b.begin(), 0);
+      return b;
+    }());
+    Add("a short tail after the last entry", [&] {
+      Bytes b = original_;
+      b.insert(b.end(), 100, 'T');
+      return b;
+    }());
+    Add("a header of zeros after the last entry", [&] {
+      Bytes b = original_;
+      b.insert(b.end(), 128, 0);
+      return b;
+    }());
   }
 
   void Pcx() {
@@ -232,10 +285,12 @@ class Maker {
       if (e.type != 1 || e.length < 128) continue;
       size_t h = e.data;
       auto byte = [&](size_t off, int v, const std::string& field) {
-        Change("PCX " + field + " of " + e.name + " set to " + std::to_string(v), [&](Bytes& b) { b[h + off] = uint8_t(v); });
+        Change("PCX " + field + " of " + e.name + " set to " + std::to_string(v),
+               [&](Bytes& b) { b[h + off] = uint8_t(v); });
       };
       auto word = [&](size_t off, int v, const std::string& field) {
-        Change("PCX " + field + " of " + e.name + " set to " + std::to_string(v), [&](Bytes& b) { Put16(b, h + off, uint16_t(v)); });
+        Change("PCX " + field + " of " + e.name + " set to " + std::to_string(v),
+               [&](Bytes& b) { Put16(b, h + off, uint16_t(v)); });
       };
       for (int v : {0, 9, 11, 255}) byte(0, v, "Manufacturer");
       for (int v : {0, 4, 6, 127, 128, 255}) byte(1, v, "Version");
@@ -243,29 +298,55 @@ class Maker {
       for (int v : {0, 1, 4, 24}) byte(3, v, "BitsPerPixel");
       for (int v : {1, 3, 100, 319, 320, 0x7FFF, 0x8000, 0xFFFF}) word(4, v, "Xmin");
       for (int v : {1, 100, 199, 200, 0x7FFF, 0x8000, 0xFFFF}) word(6, v, "Ymin");
-      for (int v : {0, 1, 2, 3, 318, 320, 321, 639, 640, 1000, 0x7FFF, 0x8000, 0xFFFF}) word(8, v, "Xmax");
+      for (int v : {0, 1, 2, 3, 318, 320, 321, 639, 640, 1000, 0x7FFF, 0x8000, 0xFFFF})
+        word(8, v, "Xmax");
       for (int v : {0, 1, 198, 200, 201, 1000, 0x7FFF, 0x8000, 0xFFFF}) word(10, v, "Ymax");
       for (int v : {0, 2, 3, 4, 255}) byte(65, v, "NPlanes");
-      for (int v : {0, 1, 2, 3, 318, 319, 321, 322, 577, 578, 579, 580, 640, 641, 0x7FFF, 0x8000, 0xFFFF})
+      for (int v :
+           {0, 1, 2, 3, 318, 319, 321, 322, 577, 578, 579, 580, 640, 641, 0x7FFF, 0x8000, 0xFFFF})
         word(66, v, "BytesPerLine");
-      Change("PCX of " + e.name + " 3 planes of 320 bytes", [&](Bytes& b) { b[h + 65] = 3; Put16(b, h + 66, 320); });
-      Change("PCX of " + e.name + " 2 planes of 289 bytes", [&](Bytes& b) { b[h + 65] = 2; Put16(b, h + 66, 289); });
-      Change("PCX of " + e.name + " Xmin > Xmax, Ymin > Ymax", [&](Bytes& b) { Put16(b, h + 4, 300); Put16(b, h + 8, 10); Put16(b, h + 6, 150); Put16(b, h + 10, 2); });
-      Change("PCX of " + e.name + " 1 x 1", [&](Bytes& b) { Put16(b, h + 4, 0); Put16(b, h + 8, 0); Put16(b, h + 6, 0); Put16(b, h + 10, 0); });
+      Change("PCX of " + e.name + " 3 planes of 320 bytes", [&](Bytes& b) {
+        b[h + 65] = 3;
+        Put16(b, h + 66, 320);
+      });
+      Change("PCX of " + e.name + " 2 planes of 289 bytes", [&](Bytes& b) {
+        b[h + 65] = 2;
+        Put16(b, h + 66, 289);
+      });
+      Change("PCX of " + e.name + " Xmin > Xmax, Ymin > Ymax", [&](Bytes& b) {
+        Put16(b, h + 4, 300);
+        Put16(b, h + 8, 10);
+        Put16(b, h + 6, 150);
+        Put16(b, h + 10, 2);
+      });
+      Change("PCX of " + e.name + " 1 x 1", [&](Bytes& b) {
+        Put16(b, h + 4, 0);
+        Put16(b, h + 8, 0);
+        Put16(b, h + 6, 0);
+        Put16(b, h + 10, 0);
+      });
       size_t palette = e.data + e.length - 769;
       if (e.length > 128 + 769) {
         byte(e.length - 769, 11, "palette marker");
         byte(e.length - 769, 0, "palette marker");
-        Change("PCX palette of " + e.name + " all 255", [&](Bytes& b) { std::fill(b.begin() + long(palette + 1), b.begin() + long(palette + 769), 255); });
+        Change("PCX palette of " + e.name + " all 255", [&](Bytes& b) {
+          std::fill(b.begin() + long(palette + 1), b.begin() + long(palette + 769), 255);
+        });
         size_t lines = e.length - 128 - 769;
         for (int k = 0; k < 10; ++k) {
           size_t at = e.data + 128 + lines * size_t(k) / 10;
           for (int v : {0xFF, 0xC0, 0xC1, 0x00, 0x0C}) {
-            Change("PCX data byte " + std::to_string(at - e.data) + " of " + e.name + " set to " + std::to_string(v), [&](Bytes& b) { b[at] = uint8_t(v); });
+            Change("PCX data byte " + std::to_string(at - e.data) + " of " + e.name + " set to " +
+                       std::to_string(v),
+                   [&](Bytes& b) { b[at] = uint8_t(v); });
           }
         }
-        Change("PCX scan lines of " + e.name + " all runs of 63", [&](Bytes& b) { std::fill(b.begin() + long(e.data + 128), b.begin() + long(palette), 0xFF); });
-        Change("PCX scan lines of " + e.name + " all runs of 0", [&](Bytes& b) { std::fill(b.begin() + long(e.data + 128), b.begin() + long(palette), 0xC0); });
+        Change("PCX scan lines of " + e.name + " all runs of 63", [&](Bytes& b) {
+          std::fill(b.begin() + long(e.data + 128), b.begin() + long(palette), 0xFF);
+        });
+        Change("PCX scan lines of " + e.name + " all runs of 0", [&](Bytes& b) {
+          std::fill(b.begin() + long(e.data + 128), b.begin() + long(palette), 0xC0);
+        });
         Change("PCX scan lines of " + e.name + " all literal bytes", [&](Bytes& b) {
           for (size_t k = e.data + 128; k < palette; ++k) b[k] = uint8_t(k % 192);
         });
@@ -278,26 +359,38 @@ class Maker {
       if (!IsFont(e) || e.length < 194) continue;
       size_t f = e.data;
       for (int v : {0, 1, 2, 255})
-        Change("font " + e.name + " cell factor 1 set to " + std::to_string(v), [&](Bytes& b) { b[f] = uint8_t(v); });
+        Change("font " + e.name + " cell factor 1 set to " + std::to_string(v),
+               [&](Bytes& b) { b[f] = uint8_t(v); });
       for (int v : {0, 1, 255})
-        Change("font " + e.name + " cell factor 2 set to " + std::to_string(v), [&](Bytes& b) { b[f + 1] = uint8_t(v); });
-      Change("font " + e.name + " cell factors swapped", [&](Bytes& b) { std::swap(b[f], b[f + 1]); });
+        Change("font " + e.name + " cell factor 2 set to " + std::to_string(v),
+               [&](Bytes& b) { b[f + 1] = uint8_t(v); });
+      Change("font " + e.name + " cell factors swapped",
+             [&](Bytes& b) { std::swap(b[f], b[f + 1]); });
       for (int code : {32, int('0'), int('1'), int('A'), int('C'), int('g'), int('z'), 126, 127}) {
         for (int w : {0, 7, 8, 63, 127, 128, 255})
-          Change("font " + e.name + " width of code " + std::to_string(code) + " set to " + std::to_string(w),
+          Change("font " + e.name + " width of code " + std::to_string(code) + " set to " +
+                     std::to_string(w),
                  [&](Bytes& b) { b[f + 2 + size_t(code - 32)] = uint8_t(w); });
         for (int hgt : {0, 1, 255})
-          Change("font " + e.name + " height of code " + std::to_string(code) + " set to " + std::to_string(hgt),
+          Change("font " + e.name + " height of code " + std::to_string(code) + " set to " +
+                     std::to_string(hgt),
                  [&](Bytes& b) { b[f + 98 + size_t(code - 32)] = uint8_t(hgt); });
       }
-      Change("font " + e.name + " all widths 127", [&](Bytes& b) { std::fill(b.begin() + long(f + 2), b.begin() + long(f + 98), 127); });
-      Change("font " + e.name + " all heights 255", [&](Bytes& b) { std::fill(b.begin() + long(f + 98), b.begin() + long(f + 194), 255); });
-      Change("font " + e.name + " all heights 1", [&](Bytes& b) { std::fill(b.begin() + long(f + 98), b.begin() + long(f + 194), 1); });
-      Change("font " + e.name + " all glyph bits set", [&](Bytes& b) { std::fill(b.begin() + long(f + 194), b.begin() + long(e.data + e.length), 0xFF); });
+      Change("font " + e.name + " all widths 127",
+             [&](Bytes& b) { std::fill(b.begin() + long(f + 2), b.begin() + long(f + 98), 127); });
+      Change("font " + e.name + " all heights 255", [&](Bytes& b) {
+        std::fill(b.begin() + long(f + 98), b.begin() + long(f + 194), 255);
+      });
+      Change("font " + e.name + " all heights 1",
+             [&](Bytes& b) { std::fill(b.begin() + long(f + 98), b.begin() + long(f + 194), 1); });
+      Change("font " + e.name + " all glyph bits set", [&](Bytes& b) {
+        std::fill(b.begin() + long(f + 194), b.begin() + long(e.data + e.length), 0xFF);
+      });
       size_t cell = size_t(original_[f]) * original_[f + 1];
       if (194 + 34 * cell <= e.length)
         Change("font " + e.name + " capital A blank", [&](Bytes& b) {
-          std::fill(b.begin() + long(f + 194 + 33 * cell), b.begin() + long(f + 194 + 34 * cell), 0);
+          std::fill(b.begin() + long(f + 194 + 33 * cell), b.begin() + long(f + 194 + 34 * cell),
+                    0);
         });
     }
   }
@@ -323,7 +416,9 @@ class Maker {
         case 1: {  // bits in one entry's header and first bytes
           const EntryAt& e = entries_[next() % entries_.size()];
           int n = 1 + int(next() % 4);
-          for (int i = 0; i < n; ++i) b[e.header + next() % std::min<size_t>(128 + 256, e.data + e.length - e.header)] ^= uint8_t(1 << (next() % 8));
+          for (int i = 0; i < n; ++i)
+            b[e.header + next() % std::min<size_t>(128 + 256, e.data + e.length - e.header)] ^=
+                uint8_t(1 << (next() % 8));
           what = std::to_string(n) + " random bits flipped at the start of " + e.name;
           break;
         }
@@ -371,7 +466,8 @@ struct Running {
 
 }  // namespace
 
-std::vector<DamagedCopy> MakeDamagedCopies(const std::vector<uint8_t>& original, size_t atLeast, uint32_t seed) {
+std::vector<DamagedCopy> MakeDamagedCopies(const std::vector<uint8_t>& original, size_t atLeast,
+                                           uint32_t seed) {
   Maker m(original);
   if (original.size() < 128) {
     m.Random(atLeast, seed);
@@ -391,8 +487,8 @@ std::vector<DamagedCopy> MakeDamagedCopies(const std::vector<uint8_t>& original,
 namespace {
 
 // In the child: play the copy in its folder and send one line: code, fault, first, last line.
-[[noreturn]] void PlayInChild(const DamagedCopy& copy, const std::string& folder, bool stick, int out, unsigned seconds,
-                             double gameSeconds) {
+[[noreturn]] void PlayInChild(const DamagedCopy& copy, const std::string& folder, bool stick,
+                              int out, unsigned seconds, double gameSeconds) {
   alarm(seconds);
   int log = open((folder + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (log >= 0) {
@@ -410,8 +506,8 @@ namespace {
     GameEnding e = RunShortGame(pass == 1, gameSeconds);
     std::string fault = FaultIn(e);
     if (!fault.empty() && pass == 1) fault = "with the stick: " + fault;
-    record += std::to_string(e.exitCode) + "\t" + OneLine(fault) + "\t" + OneLine(FirstLine(e.output)) + "\t" +
-              OneLine(LastLine(e.output)) + "\n";
+    record += std::to_string(e.exitCode) + "\t" + OneLine(fault) + "\t" +
+              OneLine(FirstLine(e.output)) + "\t" + OneLine(LastLine(e.output)) + "\n";
   }
   if (write(out, record.data(), record.size()) != ssize_t(record.size())) _exit(98);
   close(out);
@@ -435,22 +531,26 @@ CopyOutcome Judge(const Running& r, int status, bool stick) {
   }
   if (WIFSIGNALED(status)) {
     int sig = WTERMSIG(status);
-    o.ending = sig == SIGALRM ? "stopped by the wall-clock limit" : std::string("killed by signal ") + strsignal(sig);
+    o.ending = sig == SIGALRM ? "stopped by the wall-clock limit"
+                              : std::string("killed by signal ") + strsignal(sig);
     o.fault = o.ending;
   } else if (passes < (stick ? 2 : 1)) {
-    o.ending = "died with exit status " + std::to_string(WEXITSTATUS(status)) + " before it reported";
+    o.ending =
+        "died with exit status " + std::to_string(WEXITSTATUS(status)) + " before it reported";
     o.fault = o.ending;
   } else if (WEXITSTATUS(status) != 0) {
     o.ending += " then exit status " + std::to_string(WEXITSTATUS(status));
-    o.fault = "a report at the end of the process (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    o.fault = "a report at the end of the process (exit status " +
+              std::to_string(WEXITSTATUS(status)) + ")";
   }
   return o;
 }
 
 }  // namespace
 
-std::vector<CopyOutcome> PlayCopies(const std::vector<DamagedCopy>& copies, int jobs, bool stick, unsigned seconds,
-                                    const std::string& workFolder, double gameSeconds) {
+std::vector<CopyOutcome> PlayCopies(const std::vector<DamagedCopy>& copies, int jobs, bool stick,
+                                    unsigned seconds, const std::string& workFolder,
+                                    double gameSeconds) {
   std::vector<CopyOutcome> outcomes(copies.size());
   std::vector<Running> running;
   size_t next = 0;

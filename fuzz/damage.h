@@ -14,7 +14,7 @@
 namespace fuzz {
 
 struct DamagedCopy {
-  std::string what;            // how it was damaged, e.g. "cut at 12345: PCX palette of QVZ7B.PCX"
+  std::string what;  // how it was damaged, e.g. "cut at 12345: PCX palette of QVZ7B.PCX"
   std::vector<uint8_t> bytes;
 };
 
@@ -23,8 +23,8 @@ std::vector<DamagedCopy> MakeDamagedCopies(const std::vector<uint8_t>& original,
                                            uint32_t seed = 1);
 
 struct CopyOutcome {
-  std::string ending;          // "exit 0: BLORP Version 1.04  .. Goodbye ! " and the like
-  std::string fault;           // "" when the game ended as it may
+  std::string ending;  // "exit 0: BLORP Version 1.04  .. Goodbye ! " and the like
+  std::string fault;   // "" when the game ended as it may
 };
 
 // Plays the short game (fuzz/game_run.h) on each copy, `jobs` processes at a time, each copy in

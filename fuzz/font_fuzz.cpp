@@ -46,7 +46,8 @@ std::vector<uint8_t> Reversed(std::vector<uint8_t> f) {
   for (int i = 0; i < 96; ++i) {
     size_t row = (f[kFontWidthsOffset + i] >> 3) + 1, height = f[kFontHeightsOffset + i];
     uint8_t* at = &f[kFontCellsOffset + i * cell];
-    for (size_t r = 0; r < height / 2; ++r) std::swap_ranges(at + r * row, at + (r + 1) * row, at + (height - 1 - r) * row);
+    for (size_t r = 0; r < height / 2; ++r)
+      std::swap_ranges(at + r * row, at + (r + 1) * row, at + (height - 1 - r) * row);
   }
   return f;
 }

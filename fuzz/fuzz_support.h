@@ -24,12 +24,12 @@
 namespace fuzz {
 
 // Stops the run with a message that says which promise broke.
-#define FUZZ_CHECK(cond)                                                        \
-  do {                                                                          \
-    if (!(cond)) {                                                              \
+#define FUZZ_CHECK(cond)                                                              \
+  do {                                                                                \
+    if (!(cond)) {                                                                    \
       std::fprintf(stderr, "%s:%d: broken promise: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                             \
-    }                                                                           \
+      std::abort();                                                                   \
+    }                                                                                 \
   } while (0)
 
 // One memory file per process, rewritten for every input: no disk traffic between inputs.
@@ -78,8 +78,14 @@ class Bytes {
  public:
   Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   uint8_t U8() { return at_ < size_ ? data_[at_++] : 0; }
-  uint16_t U16() { uint16_t lo = U8(); return uint16_t(lo | (U8() << 8)); }
-  uint32_t U32() { uint32_t lo = U16(); return lo | (uint32_t(U16()) << 16); }
+  uint16_t U16() {
+    uint16_t lo = U8();
+    return uint16_t(lo | (U8() << 8));
+  }
+  uint32_t U32() {
+    uint32_t lo = U16();
+    return lo | (uint32_t(U16()) << 16);
+  }
   const uint8_t* Rest() const { return data_ + at_; }
   size_t RestSize() const { return size_ - at_; }
   void Skip(size_t n) { at_ = n > RestSize() ? size_ : at_ + n; }
@@ -118,7 +124,8 @@ class PlaneWatch {
     size_t start = VgaPageStart(page), end = start + size_t(kPageBytes);
     for (int p = 0; p < 4; ++p) {
       const uint8_t* now = VgaPlane(p);
-      if (std::memcmp(now, copy_[p].data(), start) || std::memcmp(now + end, copy_[p].data() + end, 65536 - end))
+      if (std::memcmp(now, copy_[p].data(), start) ||
+          std::memcmp(now + end, copy_[p].data() + end, 65536 - end))
         return false;
     }
     return true;

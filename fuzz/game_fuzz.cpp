@@ -47,8 +47,10 @@ void MakePlayFolder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MakePlayFolder();
   bool stick = size > 0 && (data[0] & 1);
-  if (size > 0) data_file->Write(data + 1, size - 1);
-  else data_file->Write(nullptr, 0);
+  if (size > 0)
+    data_file->Write(data + 1, size - 1);
+  else
+    data_file->Write(nullptr, 0);
   std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(folder);
   fuzz::GameEnding ending = fuzz::RunShortGame(stick, 30, 0.4);

@@ -39,7 +39,6 @@ class WatchingHost : public platform::HeadlessHost {
   std::vector<int16_t> cursorX_;
 };
 
-
 }  // namespace
 
 GameEnding RunGame(const GameScript& script) {
@@ -97,7 +96,8 @@ std::string FirstLine(const std::string& output) {
 
 std::string LastLine(const std::string& output) {
   std::string text = output;
-  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+    text.resize(text.size() - 2);
   size_t start = text.rfind("\r\n");
   return start == std::string::npos ? text : text.substr(start + 2);
 }

@@ -17,23 +17,23 @@ namespace fuzz {
 
 struct GameEnding {
   int exitCode = 0;
-  bool timedOut = false;       // still running at the time limit: a hang
-  std::string output;          // standard output, as written
-  int frames = 0;              // frames presented
-  bool displayOpen = false;    // the window still open at the end
-  bool speakerOn = false;      // the speaker still sounding at the end
-  int blocks = 0;              // memory blocks not given back
-  int files = 0;               // files not closed
-  double lastToneHz = 0;       // the last tone sounded (the leaving tone on every way out)
-  std::vector<int16_t> cursorX;  // the GraphicsCursor's x at every presented frame: the cannon
+  bool timedOut = false;             // still running at the time limit: a hang
+  std::string output;                // standard output, as written
+  int frames = 0;                    // frames presented
+  bool displayOpen = false;          // the window still open at the end
+  bool speakerOn = false;            // the speaker still sounding at the end
+  int blocks = 0;                    // memory blocks not given back
+  int files = 0;                     // files not closed
+  double lastToneHz = 0;             // the last tone sounded (the leaving tone on every way out)
+  std::vector<int16_t> cursorX;      // the GraphicsCursor's x at every presented frame: the cannon
   std::vector<uint64_t> frameTimes;  // when each frame was presented, timer cycles
 };
 
 struct GameScript {
-  bool stick = false;          // joystick 1 connected, centred, from the start
-  bool shortGame = true;       // the short game's keys (else only what `more` adds)
-  double start = 1.0;          // seconds before the short game's first key
-  double limitSeconds = 30;    // virtual time after which a run counts as hung
+  bool stick = false;        // joystick 1 connected, centred, from the start
+  bool shortGame = true;     // the short game's keys (else only what `more` adds)
+  double start = 1.0;        // seconds before the short game's first key
+  double limitSeconds = 30;  // virtual time after which a run counts as hung
   std::function<void(platform::HeadlessHost&)> more;  // further scripted input
 };
 

@@ -21,7 +21,7 @@ namespace {
 struct Expected {
   bool any_negative = false;  // a seek past 2^31 - 1: the lookup may fail either way
   int32_t result = -2;
-  int64_t data_at = -1;       // file offset of the entry's first data byte when found
+  int64_t data_at = -1;  // file offset of the entry's first data byte when found
 };
 
 int32_t Le32(const std::vector<uint8_t>& b, size_t at) {
@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(found == -1 || found == -2);
     } else {
       if (found != e.result)
-        std::fprintf(stderr, "LibFind(\"%s\") gave %d where the file says %d\n", name.c_str(), int(found), int(e.result));
+        std::fprintf(stderr, "LibFind(\"%s\") gave %d where the file says %d\n", name.c_str(),
+                     int(found), int(e.result));
       FUZZ_CHECK(found == e.result);
       if (found >= 0)
         FUZZ_CHECK(std::memcmp(LibHeaderBuffer(), &file[size_t(e.data_at) - kEntryHeaderSize],
@@ -132,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int64_t there = std::max<int64_t>(0, int64_t(file.size()) - at);
         int64_t arrived = std::min<int64_t>(there, count);
         FUZZ_CHECK(got == (arrived == count ? 0 : -2));
-        if (arrived) FUZZ_CHECK(std::memcmp(buffer.data(), &file[size_t(at)], size_t(arrived)) == 0);
+        if (arrived)
+          FUZZ_CHECK(std::memcmp(buffer.data(), &file[size_t(at)], size_t(arrived)) == 0);
         at += arrived;
         if (got != 0) break;
       }

@@ -7,11 +7,11 @@
 // each inside its palette; its PCX entry decodes back to the same indices and palette; its
 // pixel-run entry has whole records; its own PNG reads back the same; a refusal says why in
 // one line.
+#include <zlib.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <zlib.h>
 
 #include "frontend/png.h"
 #include "fuzz/fuzz_support.h"
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(pngio::EncodeIndexed(image, png, error));
   pack::IndexedImage again;
   FUZZ_CHECK(pngio::ReadIndexedBytes(png.data(), png.size(), pack::kImageLimit, again, error));
-  FUZZ_CHECK(again.width == image.width && again.height == image.height && again.pixels == image.pixels);
+  FUZZ_CHECK(again.width == image.width && again.height == image.height &&
+             again.pixels == image.pixels);
   FUZZ_CHECK(again.palette == image.palette);
   return 0;
 }

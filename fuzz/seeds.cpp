@@ -48,7 +48,8 @@ Bytes Pcx(int width, int height, int bytesPerLine, uint8_t version) {
   return fixtures::PcxBytes(pcx);
 }
 
-Bytes Prelude(uint8_t type, int16_t x, int16_t y, uint8_t page, uint8_t keep, uint8_t memory, uint16_t width) {
+Bytes Prelude(uint8_t type, int16_t x, int16_t y, uint8_t page, uint8_t keep, uint8_t memory,
+              uint16_t width) {
   Bytes p(12, 0);
   p[0] = type;
   fixtures::Put16(p, 1, uint16_t(x));
@@ -74,7 +75,9 @@ int main(int argc, char** argv) {
   auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
   for (auto [name, h, v, x, y, words] :
        {std::tuple{"centred", 0, 0, 150, 65, std::string("Center joystick now")},
-        std::tuple{"start", -1, -1, 0, 199, std::string("A\x7f\x0c" "Bg 12")},
+        std::tuple{"start", -1, -1, 0, 199,
+                   std::string("A\x7f\x0c"
+                               "Bg 12")},
         std::tuple{"end", 1, 1, 319, 0, std::string("Move joystick to Upper")},
         std::tuple{"edge", 0, 0, 14, 193, std::string("-32768")}}) {
     Bytes p(10, 0);

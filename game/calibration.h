@@ -15,7 +15,7 @@ inline constexpr int kShadowOffset = 3;             // pixels
 
 struct CalibrationLine {
   const char* text;
-  int16_t x, y;                        // text position; the shadow lies at (x + 3, y + 3)
+  int16_t x, y;  // text position; the shadow lies at (x + 3, y + 3)
 };
 struct CalibrationScreen {
   int lineCount;
@@ -23,10 +23,14 @@ struct CalibrationScreen {
 };
 inline constexpr CalibrationScreen kCalibrationScreens[3] = {
     {2, {{"Center joystick now", 150, 65}, {"and press any key", 150, 105}, {nullptr, 0, 0}}},
-    {3, {{"Move joystick to Upper", 160, 55}, {"Lefthand Corner", 150, 95},
-         {"and press any key", 150, 135}}},
-    {3, {{"Move joystick to Lower", 160, 55}, {"Righthand Corner", 150, 95},
-         {"and press any key", 150, 135}}},
+    {3,
+     {{"Move joystick to Upper", 160, 55},
+      {"Lefthand Corner", 150, 95},
+      {"and press any key", 150, 135}}},
+    {3,
+     {{"Move joystick to Lower", 160, 55},
+      {"Righthand Corner", 150, 95},
+      {"and press any key", 150, 135}}},
 };
 
 // Draws the three screens on page 0, each waiting for a fresh key, takes the centre after the

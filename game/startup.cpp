@@ -20,13 +20,13 @@ constexpr int32_t kLongestFont = 32767;  // the font record keeps its length in 
 
 struct FontRecord {
   int16_t length = 0;
-  uint8_t* block = nullptr;                // nullptr until taken and after it is given back
+  uint8_t* block = nullptr;  // nullptr until taken and after it is given back
   int16_t slot = 0;
 };
 
 struct State {
   int savedVideoMode = 0;
-  bool modeSet = false;                    // mode 20 is in force and must be undone
+  bool modeSet = false;  // mode 20 is in force and must be undone
   uint16_t libraryHandle = 0;
   uint16_t speedCount = 0;
   int16_t joystickStatus = -1;

@@ -33,21 +33,21 @@ void ShutDown();
 inline constexpr int kLeavingHz = 220, kLeavingTicks = 3;  // the leaving tone, Hz and clock ticks
 
 // ---- Program-wide state ----
-int SavedVideoMode();                  // the mode the program found
-uint16_t LibraryHandle();              // the open library, 0 before the open and after the close
-uint16_t SpeedCount();                 // delay units per clock tick
-int16_t JoystickStatus();              // JoyInit(1): 0 when joystick 1 is present
+int SavedVideoMode();      // the mode the program found
+uint16_t LibraryHandle();  // the open library, 0 before the open and after the close
+uint16_t SpeedCount();     // delay units per clock tick
+int16_t JoystickStatus();  // JoyInit(1): 0 when joystick 1 is present
 void SetJoystickStatus(int16_t status);
-int16_t JoystickCentreX();             // the stick's centred X reading (the calibration sets it)
+int16_t JoystickCentreX();  // the stick's centred X reading (the calibration sets it)
 void SetJoystickCentreX(int16_t reading);
-int16_t CalibrationFontSlot();         // the font slot of modern28.fgf
-int16_t ScoreFontSlot();               // the font slot of sterlg13.fgf
+int16_t CalibrationFontSlot();  // the font slot of modern28.fgf
+int16_t ScoreFontSlot();        // the font slot of sterlg13.fgf
 
 // Stall(times x SpeedCount), split into several waits when the product would not fit the
 // 16-bit count, so the delay stays `times` ticks' worth on any speed count.
 void StallTicksWorth(int times);
 
 // ---- For tests ----
-uint32_t RandomSeed();                 // the time of day the generator was seeded with
-void SetSpeedCount(uint16_t count);    // as if MeasureSpeed had given it
+uint32_t RandomSeed();               // the time of day the generator was seeded with
+void SetSpeedCount(uint16_t count);  // as if MeasureSpeed had given it
 void ResetStartUp();

@@ -19,9 +19,9 @@ uint8_t gHeader[kEntryHeaderSize];  // the last header read
 uint8_t gName[kEntryNameSize];      // the requested name, upper-cased, with its NUL
 
 // ---- Image display state ----
-constexpr int kReadBufferSize = 2048;   // encoded PCX data, and the PCX header and palette block
+constexpr int kReadBufferSize = 2048;  // encoded PCX data, and the PCX header and palette block
 constexpr int kLineBufferSize = kPcxLineBufferSize;  // one decoded scan line and a run's surplus
-constexpr int kFixedRunBufferSize = 240;  // the pixel-run buffer when no memory can be had
+constexpr int kFixedRunBufferSize = 240;    // the pixel-run buffer when no memory can be had
 constexpr uint32_t kRunRequestCap = 65519;  // largest pixel-run working block asked for
 // A header takes under a microsecond to pass, so a stop request waits well under a frame.
 constexpr uint32_t kHeadersPerBreakCheck = 1024;
@@ -30,10 +30,10 @@ uint8_t gRead[kReadBufferSize];
 uint8_t gLine[kLineBufferSize];
 uint8_t gFixedRuns[kFixedRunBufferSize];
 
-int32_t gRemaining = 0;      // bytes of the entry being shown that are still to come
-int gReadFill = 0;           // usable bytes in gRead
-int gReadPos = 0;            // next byte of gRead to take
-int32_t gEncodedLeft = 0;    // encoded PCX bytes of the entry not yet in gRead
+int32_t gRemaining = 0;    // bytes of the entry being shown that are still to come
+int gReadFill = 0;         // usable bytes in gRead
+int gReadPos = 0;          // next byte of gRead to take
+int32_t gEncodedLeft = 0;  // encoded PCX bytes of the entry not yet in gRead
 
 // The lookup that LibFind and LibShowImage share: the entry's dataLength with the file on its
 // first data byte and its header in gHeader; -1 the rewind failed; -2 not found.
@@ -149,8 +149,7 @@ bool ShowPcx(int16_t keepPalette, uint16_t handle) {
 
   const int8_t version = int8_t(gRead[kPcxVersionOffset]);
   int16_t rows = int16_t(GetLe16(gRead + kPcxYmaxOffset) - GetLe16(gRead + kPcxYminOffset) + 1);
-  int16_t columns =
-      int16_t(GetLe16(gRead + kPcxXmaxOffset) - GetLe16(gRead + kPcxXminOffset) + 1);
+  int16_t columns = int16_t(GetLe16(gRead + kPcxXmaxOffset) - GetLe16(gRead + kPcxXminOffset) + 1);
   if (rows <= 0 || columns <= 0) return false;  // Xmax below Xmin or Ymax below Ymin
   rows = std::min<int16_t>(rows, kScreenHeight);
   columns = std::min<int16_t>(columns, kScreenWidth);

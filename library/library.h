@@ -12,7 +12,7 @@
 #include "library/library_format.h"
 
 // ---- Entries ----
-uint16_t LibOpen(const char* name);                  // a handle, 0 when it cannot be opened
+uint16_t LibOpen(const char* name);  // a handle, 0 when it cannot be opened
 // The entry's dataLength with the file on its first data byte; -1 rewind failed, -2 not found
 // (also: a header read failed, a name of more than 13 characters, a negative dataLength).
 // `name` is matched upper-cased (a to z only); the first entry of that name wins.
@@ -20,7 +20,7 @@ int32_t LibFind(const char* name, uint16_t handle);
 // Reads on from the file position: 0 all `count` bytes read, -1 read failed, -2 the file
 // ended first (what came is at the start of `buffer`). A count of 0 reads nothing.
 int16_t LibRead(void* buffer, uint16_t count, uint16_t handle);
-int16_t LibClose(uint16_t handle);                   // 0 always
+int16_t LibClose(uint16_t handle);  // 0 always
 
 // ---- Images, on the active page at the GraphicsCursor ----
 // 0 shown, -1 rewind failed, -2 not found, -3 not an image that can be shown: entryType not
@@ -34,7 +34,7 @@ int16_t LibClose(uint16_t handle);                   // 0 always
 int16_t LibShowImage(const char* name, int16_t keepPalette, uint16_t handle);
 
 // ---- Power-on ----
-void LibraryReset();                                 // buffers back to their start; every PowerOn
+void LibraryReset();  // buffers back to their start; every PowerOn
 
 // ---- For tests ----
-const uint8_t* LibHeaderBuffer();                    // the last header read, 128 bytes
+const uint8_t* LibHeaderBuffer();  // the last header read, 128 bytes

@@ -12,12 +12,14 @@
 namespace {
 
 platform::Cycles powerOnTime = 0;  // host time at PowerOn, cycles
-uint32_t startTicks = 0;          // the time of day at PowerOn, ticks since midnight
+uint32_t startTicks = 0;           // the time of day at PowerOn, ticks since midnight
 
 uint64_t ElapsedTicks() { return platform::internal::ElapsedCycles() / platform::kCyclesPerTick; }
 
 // Host time of the tick boundary `ticks` ticks after PowerOn.
-platform::Cycles TickBoundary(uint64_t ticks) { return powerOnTime + ticks * platform::kCyclesPerTick; }
+platform::Cycles TickBoundary(uint64_t ticks) {
+  return powerOnTime + ticks * platform::kCyclesPerTick;
+}
 
 }  // namespace
 
@@ -45,7 +47,8 @@ uint16_t MeasureSpeed() {
 
 void Stall(uint16_t count) {
   if (count == 0) return;
-  platform::internal::WaitUntil(platform::CurrentHost().Now() + count * platform::kCyclesPerDelayUnit);
+  platform::internal::WaitUntil(platform::CurrentHost().Now() +
+                                count * platform::kCyclesPerDelayUnit);
 }
 
 void Tone(int frequency, int ticks) {

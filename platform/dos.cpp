@@ -133,15 +133,20 @@ int32_t DosSeek(uint16_t handle, int32_t offset, DosSeekFrom from) {
   }
   int64_t base;
   switch (from) {
-    case kSeekStart: base = 0; break;
-    case kSeekCurrent: base = f->position; break;
+    case kSeekStart:
+      base = 0;
+      break;
+    case kSeekCurrent:
+      base = f->position;
+      break;
     case kSeekEnd: {
       struct stat st;
       if (fstat(f->fd, &st) != 0) return -1;
       base = st.st_size;
       break;
     }
-    default: return -1;
+    default:
+      return -1;
   }
   int64_t target = base + offset;
   if (target < 0 || target > kMaxPosition) return -1;

@@ -45,7 +45,8 @@ const std::array<uint16_t, kPageBytes>& DissolveOrder() {
   return order;
 }
 
-// Draws an ImageBuffer at the cursor, leaving out colour 0 and pixels outside `clip` (and off the page).
+// Draws an ImageBuffer at the cursor, leaving out colour 0 and pixels outside `clip` (and off the
+// page).
 void Blit(const uint8_t* buffer, int16_t width, int16_t height, const ClipRect& clip) {
   if (buffer == nullptr || width <= 0 || height <= 0) return;
   const int page = ActivePage(), x0 = video.cursorX, y0 = video.cursorY;
@@ -144,7 +145,8 @@ void CopyPage(int source, int destination) {
   if (source < 0 || source >= kPageCount || destination < 0 || destination >= kPageCount) return;
   if (source != destination)
     for (int p = 0; p < 4; ++p)
-      std::memcpy(VgaPlane(p) + VgaPageStart(destination), VgaPlane(p) + VgaPageStart(source), kPageBytes);
+      std::memcpy(VgaPlane(p) + VgaPageStart(destination), VgaPlane(p) + VgaPageStart(source),
+                  kPageBytes);
   platform::internal::PresentAt(platform::internal::PresentMoment::kPageCopied, destination);
 }
 

@@ -51,8 +51,12 @@ void HeadlessHost::StickAt(Cycles time, bool connected, double x, double y, unsi
 void HeadlessHost::StickAtFrame(int frame, bool connected, double x, double y, unsigned buttons) {
   Add(Event{Event::kStick, true, 0, frame, 0, 0, connected, x, y, buttons});
 }
-void HeadlessHost::QuitAt(Cycles time) { Add(Event{Event::kQuit, false, time, 0, 0, 0, false, 0, 0, 0}); }
-void HeadlessHost::QuitAtFrame(int frame) { Add(Event{Event::kQuit, true, 0, frame, 0, 0, false, 0, 0, 0}); }
+void HeadlessHost::QuitAt(Cycles time) {
+  Add(Event{Event::kQuit, false, time, 0, 0, 0, false, 0, 0, 0});
+}
+void HeadlessHost::QuitAtFrame(int frame) {
+  Add(Event{Event::kQuit, true, 0, frame, 0, 0, false, 0, 0, 0});
+}
 
 double HeadlessHost::AxisForCount(int count) { return (count - 6) / 64.0 - 1; }
 
@@ -125,9 +129,15 @@ void HeadlessHost::Pump() {
     done_[i] = true;
     const Event& e = script_[i];
     switch (e.kind) {
-      case Event::kKey: PushKeystroke(e.scanCode, e.charCode); break;
-      case Event::kStick: SetStick(e.connected, e.x, e.y, e.buttons); break;
-      case Event::kQuit: RequestQuit(); break;
+      case Event::kKey:
+        PushKeystroke(e.scanCode, e.charCode);
+        break;
+      case Event::kStick:
+        SetStick(e.connected, e.x, e.y, e.buttons);
+        break;
+      case Event::kQuit:
+        RequestQuit();
+        break;
     }
   }
   while (firstPending_ < script_.size() && done_[firstPending_]) ++firstPending_;

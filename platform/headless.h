@@ -24,19 +24,19 @@ struct PresentedFrame {
 
 // One tone: from the speaker's switch-on to its switch-off (or the end of the run).
 struct SoundedTone {
-  uint32_t divisor = 0;                 // timer divisor, 1 to 65,536
-  double hertz = 0;                     // 1,193,182 / divisor
-  Cycles start = 0;                     // timer cycles since the run began
-  Cycles length = 0;                    // timer cycles
+  uint32_t divisor = 0;  // timer divisor, 1 to 65,536
+  double hertz = 0;      // 1,193,182 / divisor
+  Cycles start = 0;      // timer cycles since the run began
+  Cycles length = 0;     // timer cycles
 };
 
 class HeadlessHost : public Host {
  public:
   struct Options {
-    bool display = true;                // whether DisplayAvailable() says yes
-    uint32_t timeOfDay = 0x0C0000;      // BIOS ticks since midnight at the start (about 10:43)
+    bool display = true;                   // whether DisplayAvailable() says yes
+    uint32_t timeOfDay = 0x0C0000;         // BIOS ticks since midnight at the start (about 10:43)
     Cycles timeLimit = 3600ull * 1193182;  // a run still going then ends with exit code 124
-    bool keepPixels = true;             // keep every frame's pixels, not only its digest
+    bool keepPixels = true;                // keep every frame's pixels, not only its digest
   };
   static constexpr int kTimedOut = 124;
 
@@ -98,10 +98,10 @@ class HeadlessHost : public Host {
 
   Options options_;
   Cycles now_ = 0;
-  std::vector<Event> script_;           // in the order added; each delivered once
-  std::vector<bool> done_;              // delivered, by script index
-  size_t firstPending_ = 0;             // every event before it is delivered
-  bool speakerOn_ = false;              // the last tone is still sounding
+  std::vector<Event> script_;  // in the order added; each delivered once
+  std::vector<bool> done_;     // delivered, by script index
+  size_t firstPending_ = 0;    // every event before it is delivered
+  bool speakerOn_ = false;     // the last tone is still sounding
   std::vector<PresentedFrame> frames_;
   std::vector<SoundedTone> tones_;
   std::string output_;

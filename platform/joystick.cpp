@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // Joystick 1 on the game port, as the host last reported it. The X count is the number of
-// port polls while the axis timer runs: 6 + round((x + 1) * 64), about 6 left, 70 centred, 134 right.
+// port polls while the axis timer runs: 6 + round((x + 1) * 64), about 6 left, 70 centred, 134
+// right.
 #include <cmath>
 
 #include "platform/internal.h"

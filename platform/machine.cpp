@@ -98,7 +98,6 @@ void ComposeVisualPage(uint8_t* pixels) {
   }
 }
 
-
 namespace internal {
 
 InputJournal* Journal() { return journal; }

@@ -28,7 +28,7 @@ Host& CurrentHost();
 // A layer above the machine registers its own reset here, once, when the program starts; every
 // PowerOn runs them after the machine's, each putting back only its own layer. At most 8.
 using LayerReset = void (*)();
-bool AddLayerReset(LayerReset reset);    // true; false when all 8 places are taken
+bool AddLayerReset(LayerReset reset);  // true; false when all 8 places are taken
 
 // ---- Input, delivered by a host from Pump() ----
 // A keystroke into the BIOS buffer; false when the buffer was full and it was dropped.

@@ -6,4 +6,4 @@
 #include <cstdint>
 
 void SeedRandom(uint32_t seed);
-int Random(int n);                    // uniform 0 to n - 1; 0 when n is 1 or less
+int Random(int n);  // uniform 0 to n - 1; 0 when n is 1 or less

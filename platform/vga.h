@@ -7,11 +7,11 @@
 #include <cstdint>
 
 // ---- Geometry ----
-constexpr int kScreenWidth = 320;     // pixels
-constexpr int kScreenHeight = 200;    // pixels
-constexpr int kRowBytes = 80;         // bytes of one row in each plane
-constexpr int kPageBytes = 16000;     // bytes of one page in each plane
-constexpr int kPageCount = 4;         // pages 0 to 3 at plane offsets 0, 16000, 32000, 48000
+constexpr int kScreenWidth = 320;   // pixels
+constexpr int kScreenHeight = 200;  // pixels
+constexpr int kRowBytes = 80;       // bytes of one row in each plane
+constexpr int kPageBytes = 16000;   // bytes of one page in each plane
+constexpr int kPageCount = 4;       // pages 0 to 3 at plane offsets 0, 16000, 32000, 48000
 
 // Plane offset of page `page` (0 to 3); pages outside 0 to 3 wrap to 0 to 3.
 uint16_t VgaPageStart(int page);

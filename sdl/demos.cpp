@@ -266,9 +266,7 @@ struct DemoTap::State {
   }
 };
 
-DemoTap::DemoTap(platform::Host* next) : state_(std::make_unique<State>()) {
-  state_->next = next;
-}
+DemoTap::DemoTap(platform::Host* next) : state_(std::make_unique<State>()) { state_->next = next; }
 
 DemoTap::~DemoTap() {
   if (state_->index) std::fclose(state_->index);

@@ -63,8 +63,10 @@ void Joystick::Open(int deviceIndex) {
 }
 
 void Joystick::Close() {
-  if (pad_) SDL_GameControllerClose(pad_);
-  else if (joystick_) SDL_JoystickClose(joystick_);
+  if (pad_)
+    SDL_GameControllerClose(pad_);
+  else if (joystick_)
+    SDL_JoystickClose(joystick_);
   pad_ = nullptr;
   joystick_ = nullptr;
   joystickId_ = -1;

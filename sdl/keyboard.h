@@ -14,7 +14,7 @@ namespace sdlhost {
 
 // ---- Translation ----
 frontend::Key KeyFromScancode(SDL_Scancode scancode);  // kNone for keys the PC lacks
-frontend::Mods ModsFromSdl(uint16_t mods);            // shift, ctrl, alt, caps and num lock
-uint8_t LayoutLetter(SDL_Keycode keycode);            // 'a'..'z', or 0 for no letter
+frontend::Mods ModsFromSdl(uint16_t mods);             // shift, ctrl, alt, caps and num lock
+uint8_t LayoutLetter(SDL_Keycode keycode);             // 'a'..'z', or 0 for no letter
 
 }  // namespace sdlhost

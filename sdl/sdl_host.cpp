@@ -181,8 +181,10 @@ void SdlHost::Speaker(uint32_t divisor) {
   if (!ChangeSpeaker(s, s.Now(), divisor)) return;
   // With the window thread parked for good (the display lost) this one opens the device: the
   // leaving tone is still heard.
-  if (s.displayLost) RestSound(s);
-  else s.Wake();
+  if (s.displayLost)
+    RestSound(s);
+  else
+    s.Wake();
 }
 
 uint32_t SdlHost::TimeOfDay() { return frontend::LocalTimeOfDayTicks(); }

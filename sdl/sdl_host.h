@@ -63,14 +63,14 @@ class SdlHost final : public platform::Host {
   bool SoundResting();
 
   // ---- Host ----
-  bool DisplayAvailable() override;  // a real display: not SDL's offscreen or dummy fallback
+  bool DisplayAvailable() override;     // a real display: not SDL's offscreen or dummy fallback
   bool SetDisplay(bool open) override;  // the "BLORP" window as configured, resizable
   void Present(const uint8_t* pixels, const uint8_t* dac) override;
-  platform::Cycles Now() override;      // timer cycles since the host started
+  platform::Cycles Now() override;                   // timer cycles since the host started
   void SleepUntil(platform::Cycles until) override;  // wakes early for new input
   void Pump() override;
   void Speaker(uint32_t divisor) override;
-  uint32_t TimeOfDay() override;        // local time
+  uint32_t TimeOfDay() override;                               // local time
   void WriteOutput(const char* bytes, size_t count) override;  // write errors are ignored
   // Window closed, audio silent, atEnd called, then exit(code).
   [[noreturn]] void Exit(int code) override;

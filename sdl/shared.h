@@ -57,11 +57,11 @@ struct Shared {
   std::condition_variable changed;
   std::condition_variable inputArrived;
   // The window thread writes, the machine reads.
-  bool started = false;       // video is up or known missing: the host may be used
-  bool stickKnown = false;    // joystick 1 is open or known missing
+  bool started = false;     // video is up or known missing: the host may be used
+  bool stickKnown = false;  // joystick 1 is open or known missing
   bool videoUp = false, displayReal = false;
   bool windowOpen = false;
-  WindowState window;         // from the configuration, then as the player changes it
+  WindowState window;  // from the configuration, then as the player changes it
   // The machine asks, the window thread carries it out and answers.
   Command command = Command::kNone;
   bool commandDone = false, commandResult = false;
@@ -75,15 +75,18 @@ struct Shared {
   // machine's thread carries on without it. Written under `mutex`, read anywhere.
   std::atomic<bool> displayLost{false};
   StickReading stick;
-  bool stickChanged = true;    // the first Pump() tells the machine about joystick 1
-  uint64_t inputCount = 0;     // grows with every input; SleepUntil wakes on a change
-  void NoteInput() { ++inputCount; inputArrived.notify_all(); }  // `mutex` held
-  void RequestQuit();          // takes `mutex`: quit once, as input
+  bool stickChanged = true;  // the first Pump() tells the machine about joystick 1
+  uint64_t inputCount = 0;   // grows with every input; SleepUntil wakes on a change
+  void NoteInput() {
+    ++inputCount;
+    inputArrived.notify_all();
+  }                    // `mutex` held
+  void RequestQuit();  // takes `mutex`: quit once, as input
   // Takes `mutex`: the display is lost; quit, and end every wait on the window thread.
   void LoseDisplay();
 
   // ---- Waking the window thread out of its wait: any thread but the window's calls Wake() ----
-  std::atomic<uint32_t> wakeEvent{0};     // SDL's event number for it, set once; 0 for none
+  std::atomic<uint32_t> wakeEvent{0};      // SDL's event number for it, set once; 0 for none
   std::atomic<bool> wakePosted{false};     // a wake event is in SDL's queue; the window clears it
   std::atomic<bool> sticksPresent{false};  // the window thread polls instead of waiting on SDL
   std::mutex pollMutex;                    // guards pollWake, for the polling wait

@@ -42,8 +42,7 @@ void MapColours(const SDL_PixelFormat& format, const uint8_t* dac, uint32_t colo
   for (int i = 0; i < 256; ++i)
     colours[i] = Channel(rgb[3 * i], format.Rloss, format.Rshift, format.Rmask) |
                  Channel(rgb[3 * i + 1], format.Gloss, format.Gshift, format.Gmask) |
-                 Channel(rgb[3 * i + 2], format.Bloss, format.Bshift, format.Bmask) |
-                 format.Amask;
+                 Channel(rgb[3 * i + 2], format.Bloss, format.Bshift, format.Bmask) | format.Amask;
 }
 
 // The black bars around the picture on a `width` x `height` output; the picture covers the rest,
@@ -69,9 +68,9 @@ bool Video::Open() {
   int display = want.display >= 0 && want.display < SDL_GetNumVideoDisplays() ? want.display : 0;
   uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (want.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("BLORP", SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                             SDL_WINDOWPOS_CENTERED_DISPLAY(display), want.width, want.height,
-                             flags);
+  window_ =
+      SDL_CreateWindow("BLORP", SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                       SDL_WINDOWPOS_CENTERED_DISPLAY(display), want.width, want.height, flags);
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, 320, 240);
   // SDL's window surface, and the texture, follow the window's size: a window dragged or set to
@@ -263,8 +262,8 @@ bool Video::DrawSurface() {
     // A 15-, 16- or 24-bit screen: the picture in 32-bit pixels, converted by the blit.
     if (!staging_ || staging_->w != place.width || staging_->h != place.height) {
       if (staging_) SDL_FreeSurface(staging_);
-      staging_ = SDL_CreateRGBSurfaceWithFormat(0, place.width, place.height, 32,
-                                                SDL_PIXELFORMAT_RGB888);
+      staging_ =
+          SDL_CreateRGBSurfaceWithFormat(0, place.width, place.height, 32, SDL_PIXELFORMAT_RGB888);
       if (!staging_) return false;
     }
     MapColours(*staging_->format, shown_.dac.data(), colours);
@@ -292,8 +291,8 @@ bool Video::DrawTexture() {
   std::array<uint8_t, 768> rgb = frontend::Palette8(shown_.dac.data());
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i)
-    colours[i] = 0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 |
-                 rgb[3 * i + 2];
+    colours[i] =
+        0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
@@ -332,4 +331,3 @@ void Video::Screenshot() {
 }
 
 }  // namespace sdlhost
-

@@ -45,8 +45,8 @@ void WindowThread::StartUp() {
     // by name counts then.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    bool fallback = driver && (std::strcmp(driver, "offscreen") == 0 ||
-                               std::strcmp(driver, "dummy") == 0);
+    bool fallback =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     real = SDL_GetNumVideoDisplays() > 0 && (!fallback || (asked && *asked));
     SDL_StopTextInput();
   }
@@ -121,8 +121,10 @@ void WindowThread::Wait(int soundDueMs) {
 
 void WindowThread::CarryOut(Command command) {
   bool result = true;
-  if (command == Command::kOpen) result = video_.Open();
-  else video_.Close();
+  if (command == Command::kOpen)
+    result = video_.Open();
+  else
+    video_.Close();
   std::lock_guard<std::mutex> lock(shared_.mutex);
   shared_.command = Command::kNone;
   shared_.commandDone = true;

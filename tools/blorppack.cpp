@@ -3,13 +3,13 @@
 // blorppack: builds the game's data library from a manifest, lists, checks and takes entries
 // out of one. Every failure is one line on stderr and exit code 1 with no output file left;
 // a command line it does not understand is exit code 2.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "fonts/fonts.h"
 #include "game/calibration.h"
@@ -153,8 +153,10 @@ bool ExtractedForm(const pack::LibraryEntry& e, Extracted& x, std::string& why) 
   if (e.type == PixelRunImage || e.type == PackedPixelRunImage) {
     if (!pack::DecodePixelRuns(e.data, e.type, e.imageWidth, image, why)) return false;
     bool same = false;
-    if (e.type == PixelRunImage) same = pack::EncodePixelRuns(image) == e.data;
-    else same = pack::EncodePackedPixelRuns(image, again, ignored) && again == e.data;
+    if (e.type == PixelRunImage)
+      same = pack::EncodePixelRuns(image) == e.data;
+    else
+      same = pack::EncodePackedPixelRuns(image, again, ignored) && again == e.data;
     if (!same) {
       why = "its runs are not the ones the packer writes for its picture";
       return false;
@@ -232,8 +234,10 @@ struct Report {
 void CheckFont(const std::string& name, const std::vector<uint8_t>& font,
                const std::vector<std::string>& lines, Report& report) {
   if (font.size() > size_t(kFontMaxImageBytes)) {
-    report.Say(name, std::to_string(font.size()) + " bytes; the game loads fonts of at most " +
-                         std::to_string(kFontMaxImageBytes), true);
+    report.Say(name,
+               std::to_string(font.size()) + " bytes; the game loads fonts of at most " +
+                   std::to_string(kFontMaxImageBytes),
+               true);
     return;
   }
   if (!FontImageValid(font.data(), font.size())) {
@@ -254,14 +258,17 @@ void CheckFont(const std::string& name, const std::vector<uint8_t>& font,
       bool ink = false;
       for (size_t k = 0; k < bytes; ++k) ink = ink || bitmap[k] != 0;
       if (!ink || advance == 0) {
-        report.Say(name, std::string("the character '") + c + "' of \"" + line +
-                             "\" has no ink or no width", true);
+        report.Say(
+            name,
+            std::string("the character '") + c + "' of \"" + line + "\" has no ink or no width",
+            true);
         fine = false;
       }
     }
     if (width > kMaxShownWidth) {
-      report.Say(name, "\"" + line + "\" is " + std::to_string(width) +
-                           " pixels wide; the screen is 320", true);
+      report.Say(name,
+                 "\"" + line + "\" is " + std::to_string(width) + " pixels wide; the screen is 320",
+                 true);
       fine = false;
     }
   }
@@ -277,11 +284,15 @@ void CheckArtSheet(const pack::LibraryEntry& e, Report& report) {
   pack::IndexedImage image;
   std::string why;
   if (width > kMaxShownWidth || height > kMaxShownHeight) {
-    report.Say(e.name, "a " + std::to_string(width) + " x " + std::to_string(height) +
-                           " picture; the game shows 320 x 200 of it", true);
+    report.Say(e.name,
+               "a " + std::to_string(width) + " x " + std::to_string(height) +
+                   " picture; the game shows 320 x 200 of it",
+               true);
   } else if (width < kMaxShownWidth || height < kMaxShownHeight) {
-    report.Say(e.name, "a " + std::to_string(width) + " x " + std::to_string(height) +
-                           " picture; the sprites are cut from a 320 x 200 sheet", true);
+    report.Say(e.name,
+               "a " + std::to_string(width) + " x " + std::to_string(height) +
+                   " picture; the sprites are cut from a 320 x 200 sheet",
+               true);
   } else if (!pack::DecodePcx(e.data, image, why)) {
     report.Say(e.name, "the art sheet cannot be decoded: " + why, true);
   } else {
@@ -315,7 +326,8 @@ int Check(const std::string& path) {
     const size_t available = bytes.size() - at - kEntryHeaderSize;
     const size_t kept = std::min<size_t>(length, available);
     e.data.assign(header + kEntryHeaderSize, header + kEntryHeaderSize + kept);
-    if (length > available) report.Say(e.name, "its data is cut short by the end of the file", true);
+    if (length > available)
+      report.Say(e.name, "its data is cut short by the end of the file", true);
     at += kEntryHeaderSize + kept;
     if (n == size_t(kEntryNameSize) || e.name != pack::UpperCase(e.name)) {
       report.Say(e.name, "a name the game can never find", true);
@@ -340,10 +352,14 @@ int Check(const std::string& path) {
   const std::string sheet = pack::UpperCase(kArtSheetEntry);
   std::set<std::string> needed = {fonts[0], fonts[1], sheet};
   for (const pack::LibraryEntry& e : entries) {
-    if (e.name == fonts[0]) CheckFont(e.name, e.data, calibration, report);
-    else if (e.name == fonts[1]) CheckFont(e.name, e.data, digits, report);
-    else if (e.name == sheet) CheckArtSheet(e, report);
-    else report.Say(e.name, "not used by the game", false);
+    if (e.name == fonts[0])
+      CheckFont(e.name, e.data, calibration, report);
+    else if (e.name == fonts[1])
+      CheckFont(e.name, e.data, digits, report);
+    else if (e.name == sheet)
+      CheckArtSheet(e, report);
+    else
+      report.Say(e.name, "not used by the game", false);
     needed.erase(e.name);
   }
   for (const std::string& name : needed)

@@ -2,10 +2,10 @@
 // SPDX-FileCopyrightText: 2026 The blorp authors
 #include "tools/font_render.h"
 
+#include <ft2build.h>
+
 #include <algorithm>
 #include <cstdlib>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "fonts/font_format.h"
@@ -20,11 +20,11 @@ constexpr int kDrawnCodes = 95;  // 32 to 126; 127 is the colour escape and is n
 constexpr size_t kMaxImageBytes = kFontMaxImageBytes;
 
 struct Glyph {
-  int advance = 0;            // pixels
-  int left = 0;               // left bearing, pixels
-  int top = 0;                // rows of ink above the baseline's line
-  int width = 0, rows = 0;    // size of the ink bitmap
-  std::vector<uint8_t> ink;   // width x rows, 1 = ink, top row first
+  int advance = 0;           // pixels
+  int left = 0;              // left bearing, pixels
+  int top = 0;               // rows of ink above the baseline's line
+  int width = 0, rows = 0;   // size of the ink bitmap
+  std::vector<uint8_t> ink;  // width x rows, 1 = ink, top row first
 };
 
 class Library {
@@ -61,7 +61,8 @@ bool SetSize(FT_Face face, int pixelSize, std::string& error) {
     sizes += ' ';
     sizes += std::to_string(ppem);
   }
-  error = "bitmap font has no strike of pixel size " + std::to_string(pixelSize) + " (has" + sizes + ")";
+  error = "bitmap font has no strike of pixel size " + std::to_string(pixelSize) + " (has" + sizes +
+          ")";
   return false;
 }
 
@@ -193,7 +194,8 @@ bool RenderFont(const std::string& path, const FontOptions& options, std::vector
   const size_t cell = size_t(widestRow) * size_t(height);
   const size_t total = FontImageSize(cell);
   if (total > kMaxImageBytes) {
-    error = path + ": the font image would be " + std::to_string(total) + " bytes; at most 32767 fit";
+    error =
+        path + ": the font image would be " + std::to_string(total) + " bytes; at most 32767 fit";
     return false;
   }
 

@@ -12,8 +12,8 @@
 namespace pack {
 
 struct FontOptions {
-  int pixelSize = 0;   // the em height in pixels (for a bitmap font: one of its strikes)
-  int spacing = 0;     // pixels added to every advance width (may be negative)
+  int pixelSize = 0;  // the em height in pixels (for a bitmap font: one of its strikes)
+  int spacing = 0;    // pixels added to every advance width (may be negative)
 };
 
 // Glyph layout of the image: every glyph's rows run from the font's common top (its tallest

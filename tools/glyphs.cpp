@@ -10,8 +10,9 @@ namespace pack {
 
 namespace {
 
-constexpr const char* kTitle = "# blorp font image: cell FACTOR FACTOR, then per code: "
-                               "code N width W height H and H rows, '#' ink, top row first";
+constexpr const char* kTitle =
+    "# blorp font image: cell FACTOR FACTOR, then per code: "
+    "code N width W height H and H rows, '#' ink, top row first";
 
 bool Expect(std::istringstream& in, const char* word) {
   std::string got;
@@ -68,8 +69,7 @@ bool ParseGlyphText(const std::string& text, std::vector<uint8_t>& image, std::s
   {
     if (!next()) return fail("expected cell FACTOR FACTOR");
     std::istringstream words(line);
-    if (!Expect(words, "cell") || !(words >> f1 >> f2) || f1 < 1 || f1 > 255 || f2 < 1 ||
-        f2 > 255)
+    if (!Expect(words, "cell") || !(words >> f1 >> f2) || f1 < 1 || f1 > 255 || f2 < 1 || f2 > 255)
       return fail("expected cell FACTOR FACTOR, each 1 to 255");
   }
   const size_t cell = size_t(f1) * f2;

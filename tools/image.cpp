@@ -8,7 +8,7 @@ namespace pack {
 
 namespace {
 
-constexpr uint8_t kPcxVersion = 5;   // the version with the 256-colour palette block
+constexpr uint8_t kPcxVersion = 5;  // the version with the 256-colour palette block
 constexpr uint8_t kPcxRunLength = 1;
 constexpr int kPaletteBytes = 768;
 
@@ -186,8 +186,8 @@ bool EncodePackedPixelRuns(const IndexedImage& image, std::vector<uint8_t>& out,
   return true;
 }
 
-bool DecodePixelRuns(const std::vector<uint8_t>& data, uint8_t type, int width,
-                     IndexedImage& image, std::string& error) {
+bool DecodePixelRuns(const std::vector<uint8_t>& data, uint8_t type, int width, IndexedImage& image,
+                     std::string& error) {
   size_t pixels = 0;
   ForEachRun(data, type, [&](uint8_t, uint8_t count) { pixels += count; });
   image = IndexedImage{};

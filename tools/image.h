@@ -43,7 +43,7 @@ bool EncodePackedPixelRuns(const IndexedImage& image, std::vector<uint8_t>& out,
                            std::string& error);
 // The image the runs of an entry of `type` 2 or 3 fill, `width` pixels wide, its last row
 // padded with colour 0; false when it would be larger than 320 x 200 or has no pixel.
-bool DecodePixelRuns(const std::vector<uint8_t>& data, uint8_t type, int width,
-                     IndexedImage& image, std::string& error);
+bool DecodePixelRuns(const std::vector<uint8_t>& data, uint8_t type, int width, IndexedImage& image,
+                     std::string& error);
 
 }  // namespace pack

@@ -2,14 +2,14 @@
 // SPDX-FileCopyrightText: 2026 The blorp authors
 #include "tools/library_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pack {
 

@@ -15,9 +15,9 @@ namespace pack {
 
 // ---- Entries ----
 struct LibraryEntry {
-  std::string name;            // 1 to 13 characters, stored upper case
-  uint8_t type = 0;            // 1 PCX, 2 pixel runs, 3 packed pixel runs, any other raw
-  uint16_t imageWidth = 0;     // pixels; written for types 2 and 3 only
+  std::string name;         // 1 to 13 characters, stored upper case
+  uint8_t type = 0;         // 1 PCX, 2 pixel runs, 3 packed pixel runs, any other raw
+  uint16_t imageWidth = 0;  // pixels; written for types 2 and 3 only
   std::vector<uint8_t> data;
 };
 

@@ -110,19 +110,23 @@ bool ParseManifest(const std::string& text, const std::string& folder,
       return false;
     }
     std::filesystem::path source(fields[2]);
-    line.source = source.is_absolute() || folder.empty() ? source.string()
-                                                          : (std::filesystem::path(folder) / source).string();
+    line.source = source.is_absolute() || folder.empty()
+                      ? source.string()
+                      : (std::filesystem::path(folder) / source).string();
     for (size_t i = 3; i < fields.size(); ++i) {
       size_t eq = fields[i].find('=');
-      std::string key = fields[i].substr(0, eq), value = eq == std::string::npos ? "" : fields[i].substr(eq + 1);
+      std::string key = fields[i].substr(0, eq),
+                  value = eq == std::string::npos ? "" : fields[i].substr(eq + 1);
       bool ok = eq != std::string::npos;
-      if (ok && key == "size" && line.kind == "font") ok = ParseInt(value, 1, 255, line.size);
-      else if (ok && key == "spacing" && line.kind == "font") ok = ParseInt(value, -64, 64, line.spacing);
+      if (ok && key == "size" && line.kind == "font")
+        ok = ParseInt(value, 1, 255, line.size);
+      else if (ok && key == "spacing" && line.kind == "font")
+        ok = ParseInt(value, -64, 64, line.spacing);
       else if (ok && key == "package") {
         line.package = value;
         ok = !value.empty();
-      }
-      else ok = false;
+      } else
+        ok = false;
       if (!ok) {
         error = where + "bad option " + Quoted(fields[i]) + " for kind " + line.kind;
         return false;

@@ -18,13 +18,13 @@
 namespace pack {
 
 struct ManifestLine {
-  int line = 0;                   // 1-based, for messages
-  std::string name;               // as written; stored upper case
+  int line = 0;      // 1-based, for messages
+  std::string name;  // as written; stored upper case
   std::string kind;
-  std::string source;             // resolved against the manifest's folder
-  int size = 0;                   // font pixel size
-  int spacing = 0;                // font letter spacing adjustment, pixels
-  std::string package;            // the Debian package that installs the source
+  std::string source;   // resolved against the manifest's folder
+  int size = 0;         // font pixel size
+  int spacing = 0;      // font letter spacing adjustment, pixels
+  std::string package;  // the Debian package that installs the source
 };
 
 // Parses the manifest text; `folder` resolves relative sources. False, with "line N: why",

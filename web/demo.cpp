@@ -28,8 +28,8 @@ int Record(const char* demoPath) {
   const struct {
     int frame;
     uint8_t scan, character;
-  } script[] = {{4, kUp, 0},    {7, kRight, 0}, {8, kUp, 0},   {11, kRight, 0},
-                {12, kUp, 0},   {16, kDown, 0}, {20, kUp, 0},  {40, 0x01, 0x1B}};
+  } script[] = {{4, kUp, 0},  {7, kRight, 0}, {8, kUp, 0},  {11, kRight, 0},
+                {12, kUp, 0}, {16, kDown, 0}, {20, kUp, 0}, {40, 0x01, 0x1B}};
   for (const auto& key : script) host.KeyAtFrame(key.frame, key.scan, key.character);
   std::string error;
   std::unique_ptr<frontend::DemoRecorder> recorder =

@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
   const struct {
     int frame;
     uint8_t scan, character;
-  } script[] = {{3, kRight, 0}, {5, kUp, 0},   {8, kLeft, 0}, {9, kLeft, 0},    {12, kUp, 0},
-                {15, kDown, 0}, {18, kUp, 0},  {19, kUp, 0},  {30, 0x01, 0x1B}};
+  } script[] = {{3, kRight, 0}, {5, kUp, 0},  {8, kLeft, 0}, {9, kLeft, 0},   {12, kUp, 0},
+                {15, kDown, 0}, {18, kUp, 0}, {19, kUp, 0},  {30, 0x01, 0x1B}};
   for (const auto& key : script) host.KeyAtFrame(key.frame, key.scan, key.character);
   int code = host.Run(BlorpMain);
   for (size_t i = 0; i < host.Frames().size(); ++i) {

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/screenshot.h"
 #include "game/game.h"
 #include "platform/headless.h"
-#include "frontend/screenshot.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 || chdir(argv[1]) != 0) {
@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     std::array<uint8_t, 768> palette = frontend::Palette8(frame.dac.data());
     uint64_t hash = 0xCBF29CE484222325ull;
     for (uint8_t index : frame.pixels) {
-      const uint8_t rgba[4] = {palette[3 * index], palette[3 * index + 1], palette[3 * index + 2], 255};
+      const uint8_t rgba[4] = {palette[3 * index], palette[3 * index + 1], palette[3 * index + 2],
+                               255};
       for (uint8_t byte : rgba) hash = (hash ^ byte) * 0x100000001B3ull;
     }
     std::printf("%016llx\n", (unsigned long long)hash);

@@ -15,7 +15,7 @@
 namespace {
 webhost::WebHost host;
 std::string settingsText;  // the last text webhost_settings_write made
-}
+}  // namespace
 
 extern "C" {
 
@@ -49,7 +49,7 @@ EMSCRIPTEN_KEEPALIVE void webhost_settings_read(const char* text, int* out) {
 // `text` with volume, mute and fullscreen set, edited in place as the desktop edits its file
 // (comments and keys it does not know kept); valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* webhost_settings_write(const char* text, int volume, int mute,
-                                                         int fullscreen) {
+                                                        int fullscreen) {
   frontend::Settings from = frontend::ParseSettings(text).values;
   frontend::Settings to = from;
   to.volume = volume;

@@ -14,13 +14,13 @@
 #include <memory>
 #include <vector>
 
-#include "game/game.h"
-#include "platform/machine.h"
 #include "frontend/clock.h"
 #include "frontend/colours.h"
 #include "frontend/keys.h"
 #include "frontend/png_writer.h"
 #include "frontend/synth.h"
+#include "game/game.h"
+#include "platform/machine.h"
 #include "web/keys.h"
 
 // ---- The page's side ----
@@ -30,9 +30,8 @@ EM_JS(int, PageFrameShown, (), { return Module.blorpPage.frameShown() ? 1 : 0; }
 // A frame not yet on screen is waited for, up to a refresh or two; a hidden page never
 // refreshes, so the wait is bounded.
 EM_ASYNC_JS(void, PageAwaitRefresh, (), { await Module.blorpPage.awaitRefresh(); });
-EM_JS(void, PageOutput, (const char* bytes, size_t count), {
-  Module.blorpPage.output(HEAPU8.slice(bytes, bytes + count));
-});
+EM_JS(void, PageOutput, (const char* bytes, size_t count),
+      { Module.blorpPage.output(HEAPU8.slice(bytes, bytes + count)); });
 EM_JS(int, PageStick, (double* axes), {
   const s = Module.blorpPage.stick();
   if (!s) return 0;
@@ -42,26 +41,25 @@ EM_JS(int, PageStick, (double* axes), {
 });
 EM_JS(double, PageTimeOfDaySeconds, (), { return Module.blorpPage.timeOfDaySeconds(); });
 // The screenshot's file, and in the tests the page it was made from.
-EM_JS(void, PageScreenshot, (const uint8_t* png, size_t size, const uint8_t* pixels,
-                             const uint8_t* dac), {
-  Module.blorpPage.screenshot(HEAPU8.slice(png, png + size), HEAPU8.subarray(pixels, pixels + 64000),
-                              HEAPU8.subarray(dac, dac + 768));
-});
+EM_JS(void, PageScreenshot,
+      (const uint8_t* png, size_t size, const uint8_t* pixels, const uint8_t* dac), {
+        Module.blorpPage.screenshot(HEAPU8.slice(png, png + size),
+                                    HEAPU8.subarray(pixels, pixels + 64000),
+                                    HEAPU8.subarray(dac, dac + 768));
+      });
 EM_JS(void, PageWakeSound, (), { Module.blorpPage.wakeSound(); });
-EM_JS(void, PageSpeaker, (uint32_t divisor, double cycles), {
-  Module.blorpPage.speaker(divisor, cycles);
-});
+EM_JS(void, PageSpeaker, (uint32_t divisor, double cycles),
+      { Module.blorpPage.speaker(divisor, cycles); });
 // The end of a game unwinds the whole program as a script exception; the page's Play catches it.
-EM_JS(void, PageEnd, (int code, int restart), {
-  throw { blorpEnd: true, code: code, restart: !!restart };
-});
+EM_JS(void, PageEnd, (int code, int restart),
+      { throw {blorpEnd : true, code : code, restart : !!restart}; });
 
 namespace webhost {
 namespace {
 
 constexpr int kPicture = 320 * 200;
-constexpr double kRestSeconds = 0.5;      // silent this long, the page suspends its audio
-constexpr double kResyncSeconds = 0.5;    // the sound clock this far off jumps to the machine's
+constexpr double kRestSeconds = 0.5;    // silent this long, the page suspends its audio
+constexpr double kResyncSeconds = 0.5;  // the sound clock this far off jumps to the machine's
 // The page's audio asks for buffers on a 10 ms grid, up to 7 ms early or late against their
 // own length, so each buffer stands for one further back than the time it is asked for: a
 // change the game makes just before a request then still lands at its own sample.
@@ -80,21 +78,21 @@ struct State {
   std::array<uint32_t, kPicture> rgba{};
   std::array<uint8_t, kPicture> shownPixels{};  // the page on the canvas, for screenshots
   std::array<uint8_t, 768> shownDac{};
-  bool framePresented = false;         // a frame went to the canvas ...
+  bool framePresented = false;            // a frame went to the canvas ...
   std::vector<frontend::Keystroke> keys;  // typed since the last Pump
-  Stick stick;                         // as last told to the machine
+  Stick stick;                            // as last told to the machine
   bool stickKnown = false;
   bool restartRequested = false;
 
   // Sound: made when the first key or click allows it; tones before that are not heard.
   std::unique_ptr<frontend::SpeakerSynth> synth;
   int sampleRate = 0;
-  double cursor = 0;                   // timer cycle the next sample stands for
+  double cursor = 0;  // timer cycle the next sample stands for
   bool cursorSet = false;
-  bool resting = true;                 // the page's audio is suspended
-  bool woken = false;                  // ... and a tone has just woken it, at this time:
+  bool resting = true;  // the page's audio is suspended
+  bool woken = false;   // ... and a tone has just woken it, at this time:
   platform::Cycles wokenAt = 0;
-  double quietSince = -1;              // machine seconds; -1 while sounding
+  double quietSince = -1;  // machine seconds; -1 while sounding
 };
 
 State state;
@@ -163,8 +161,7 @@ bool WebHost::RenderSound(float* out, size_t count) {
   // tone lasts exactly as long as the speaker was on, however unevenly the buffers are asked
   // for; in silence the sound clock is moved to the machine's, which nobody hears.
   double error = target - state.cursor;
-  if (!state.cursorSet || std::abs(error) > kResyncSeconds * platform::kTimerHz ||
-      synth.Quiet()) {
+  if (!state.cursorSet || std::abs(error) > kResyncSeconds * platform::kTimerHz || synth.Quiet()) {
     state.cursor = target;
     state.cursorSet = true;
   }

@@ -44,14 +44,14 @@ class WebHost final : public platform::Host {
   bool RenderSound(float* out, size_t count);
 
   // ---- Host ----
-  bool DisplayAvailable() override;  // a canvas exists
-  bool SetDisplay(bool open) override;  // shows or blanks the canvas
+  bool DisplayAvailable() override;                                  // a canvas exists
+  bool SetDisplay(bool open) override;                               // shows or blanks the canvas
   void Present(const uint8_t* pixels, const uint8_t* dac) override;  // at most one a refresh
-  platform::Cycles Now() override;   // timer cycles since the page started
+  platform::Cycles Now() override;                   // timer cycles since the page started
   void SleepUntil(platform::Cycles until) override;  // emscripten_sleep until then
-  void Pump() override;              // queued keys, the game controller, restart requests
+  void Pump() override;  // queued keys, the game controller, restart requests
   void Speaker(uint32_t divisor) override;
-  uint32_t TimeOfDay() override;     // local time, or the page's `tod` parameter
+  uint32_t TimeOfDay() override;  // local time, or the page's `tod` parameter
   void WriteOutput(const char* bytes, size_t count) override;  // to the page's text panel
   [[noreturn]] void Exit(int code) override;  // the page shows the end and offers Play again
 };

@@ -29,9 +29,9 @@ struct StickAt {
 // The calibration with the stick where each screen asks, then steering both ways at both
 // speeds, shots from each button and from a button held, and both buttons to leave.
 constexpr StickAt kScript[] = {
-    {0, 70, 0, 0},     {12, 6, -1, 0},    {22, 134, 1, 0},  {32, 70, 0, 0},   {60, 134, 0, 0},
-    {75, 70, 0, 1},    {78, 70, 0, 0},    {90, 50, 0, 0},   {100, 6, 0, 2},   {115, 70, 0, 0},
-    {130, 70, 0, 1},   {160, 90, 0, 1},   {170, 70, 0, 0},  {180, 70, 0, 3},
+    {0, 70, 0, 0},   {12, 6, -1, 0},  {22, 134, 1, 0}, {32, 70, 0, 0},  {60, 134, 0, 0},
+    {75, 70, 0, 1},  {78, 70, 0, 0},  {90, 50, 0, 0},  {100, 6, 0, 2},  {115, 70, 0, 0},
+    {130, 70, 0, 1}, {160, 90, 0, 1}, {170, 70, 0, 0}, {180, 70, 0, 3},
 };
 
 }  // namespace
@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
   }
   int code = host.Run([&] {
     platform::PowerOn(recorder.get());
-    tap.OnExit([&](int) { std::fputs(sdlhost::DigestText(tap.Digest().value,
-                                                         sdlhost::GameScore()).c_str(), stdout); });
+    tap.OnExit([&](int) {
+      std::fputs(sdlhost::DigestText(tap.Digest().value, sdlhost::GameScore()).c_str(), stdout);
+    });
     BlorpMain();
   });
   bool failed = recorder->WriteFailed();

@@ -57,14 +57,14 @@ TEST(DemoRecordedLive, ReplaysHeadlessAsItWasPresented) {
   fixtures::TempDir dir;
   std::string folder = dir.path().string();
   ShellRun recorded = Shell(std::string(BLORP_RECORD_DEMOS) + " --build " + BLORP_BUILD_DIR +
-                       " --out " + folder + " walk");
+                            " --out " + folder + " walk");
   ASSERT_EQ(recorded.status, 0) << recorded.out;
   std::ifstream in(dir.path() / "walk.live");
   std::string live((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
   fs::copy_file(BLORP_DATA, dir.path() / "blorp.dat");
-  ShellRun replayed = Shell("cd " + folder + " && " + BLORP_PROGRAM +
-                       " --play walk.demo --headless --digest");
+  ShellRun replayed =
+      Shell("cd " + folder + " && " + BLORP_PROGRAM + " --play walk.demo --headless --digest");
   ASSERT_EQ(replayed.status, 0) << replayed.out;
   ASSERT_EQ(Lines(replayed.out, "replay").size(), 1u) << replayed.out;
   EXPECT_TRUE(Lines(replayed.out, "replay").front().ends_with(", exit code 0")) << replayed.out;

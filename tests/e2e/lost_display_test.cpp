@@ -103,16 +103,19 @@ class Server {
     close(fd);
     std::string number = std::string(name) + ".n";
     // -displayfd writes the number it took into the file opened on descriptor 3 by the shell.
-    pid_ = Launch({"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "
-                               "-noreset 3>\"$0\"",
+    pid_ = Launch({"sh", "-c",
+                   "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "
+                   "-noreset 3>\"$0\"",
                    number},
                   {});
     unlink(name);
     for (int i = 0; i < 200 && display_.empty(); ++i) {
       std::ifstream in(number);
       std::string line;
-      if (std::getline(in, line) && !line.empty() && in.good()) display_ = ":" + line;
-      else std::this_thread::sleep_for(50ms);
+      if (std::getline(in, line) && !line.empty() && in.good())
+        display_ = ":" + line;
+      else
+        std::this_thread::sleep_for(50ms);
     }
     fs::remove(number);
   }

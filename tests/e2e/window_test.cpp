@@ -91,8 +91,9 @@ std::vector<std::string> GameEnvironment(const std::vector<std::string>& extra) 
 class Child {
  public:
   Child() = default;
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& dir,
-        const fs::path& output, int keepFd = -1, const fs::path& errors = fs::path()) {
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+        const fs::path& dir, const fs::path& output, int keepFd = -1,
+        const fs::path& errors = fs::path()) {
     std::vector<char*> args, envp;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -101,7 +102,8 @@ class Child {
     pid_ = fork();
     if (pid_ == 0) {
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-      int out = open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int out =
+          open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int null = open("/dev/null", O_RDWR);
       int err = errors.empty() ? null : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(null, 0);
@@ -229,8 +231,8 @@ class RealWindow : public ::testing::Test {
     ASSERT_EQ(pipe(fds), 0);
     std::string xvfb = Capture("command -v Xvfb");
     xvfb.erase(xvfb.find_last_not_of("\n") + 1);
-    server_ = Child({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     "-noreset"},
+    server_ = Child({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                     "-nolisten", "tcp", "-noreset"},
                     ChildEnvironment({}), fs::path(), fs::path(), fds[1]);
     close(fds[1]);
     std::string number;
@@ -273,7 +275,8 @@ class RealWindow : public ::testing::Test {
     // Up to 30 s: a loaded machine may take long to start the game; a game that never opens
     // its window still fails.
     for (int i = 0; i < 300 && id.empty(); ++i) {
-      id = Capture("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^BLORP$' 2>/dev/null");
+      id = Capture("DISPLAY=" + display_ +
+                   " xdotool search --onlyvisible --name '^BLORP$' 2>/dev/null");
       id.erase(id.find_last_not_of("\n") + 1);
       if (id.find('\n') != std::string::npos) id.erase(id.find('\n'));
       if (id.empty()) std::this_thread::sleep_for(100ms);
@@ -285,7 +288,9 @@ class RealWindow : public ::testing::Test {
     return id;
   }
 
-  void Xdo(const std::string& args) { Capture("DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null"); }
+  void Xdo(const std::string& args) {
+    Capture("DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null");
+  }
   // One key, then time for the game to take it: it reads one key a frame and drops the rest.
   void Key(const std::string& key, std::chrono::milliseconds after) {
     Xdo("key " + key);
@@ -293,9 +298,7 @@ class RealWindow : public ::testing::Test {
   }
 
   // The window manager's close: WM_DELETE_WINDOW to the game's window.
-  void CloseWindow(const std::string& id) {
-    x11client::SendDelete(x_, std::stoul(id));
-  }
+  void CloseWindow(const std::string& id) { x11client::SendDelete(x_, std::stoul(id)); }
 
   std::string Output() { return ReadFile(dir_.path() / "stdout.txt"); }
   std::string Errors() { return ReadFile(dir_.path() / "stderr.txt"); }
@@ -315,8 +318,8 @@ class RealWindow : public ::testing::Test {
 };
 
 // The frames the headless host shows for the same keys, in the same folder.
-std::vector<platform::PresentedFrame> HeadlessFrames(const fs::path& dir, const std::vector<std::pair<int, uint8_t>>& keys,
-                                                     int quitFrame) {
+std::vector<platform::PresentedFrame> HeadlessFrames(
+    const fs::path& dir, const std::vector<std::pair<int, uint8_t>>& keys, int quitFrame) {
   fixtures::InDirectory in(dir);
   platform::HeadlessHost host;
   for (auto [frame, scan] : keys) host.KeyAtFrame(frame, scan, 0);
@@ -356,14 +359,16 @@ TEST_F(RealWindow, KeysMoveAndFireAndScreenshotsShowTheHeadlessFrame) {
   // count match exactly; the targets and the hit count depend on the random places.
   int differing = 0;
   for (int y = 36; y < 200; ++y)
-    for (int x = 0; x < (y >= 187 ? 260 : 320); ++x) differing += shot.indices[y * 320 + x] != last.pixels[y * 320 + x];
+    for (int x = 0; x < (y >= 187 ? 260 : 320); ++x)
+      differing += shot.indices[y * 320 + x] != last.pixels[y * 320 + x];
   EXPECT_EQ(differing, 0) << "pixels differ from the headless frame below the targets";
   for (int i = 0; i < 768; ++i)
     ASSERT_EQ(shot.rgb[i], std::lround(last.dac[i] * 255.0 / 63)) << "palette entry " << i / 3;
   // The moves were seen: the headless frame before them has the cannon elsewhere.
   int moved = 0;
   for (int y = 152; y < 187; ++y)
-    for (int x = 0; x < 320; ++x) moved += frames[2].pixels[y * 320 + x] != last.pixels[y * 320 + x];
+    for (int x = 0; x < 320; ++x)
+      moved += frames[2].pixels[y * 320 + x] != last.pixels[y * 320 + x];
   EXPECT_GT(moved, 100);
   EXPECT_EQ(Output().substr(Output().size() - std::strlen(kGoodbye)), kGoodbye);
 }
@@ -409,7 +414,8 @@ TEST_F(RealWindow, WindowShowsThePictureFourToThreeAndAltEnterFillsTheScreen) {
     int lit = 0;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
-        if (x < e.x || x >= e.x + e.w || y < e.y || y >= e.y + e.h) lit += screen[size_t(y) * size_t(width) + size_t(x)] != 0;
+        if (x < e.x || x >= e.x + e.w || y < e.y || y >= e.y + e.h)
+          lit += screen[size_t(y) * size_t(width) + size_t(x)] != 0;
     EXPECT_EQ(lit, 0) << what;
   };
   check({960, 720, 0, 0, 960, 720}, "window");
@@ -504,8 +510,8 @@ TEST_F(RealWindow, NoDataFileAnywhereNamesEachPlaceLookedAt) {
   EXPECT_NE(Output().find(" Error ope*ning blorp.dat file "), std::string::npos) << Output();
   std::string err = Errors();
   EXPECT_EQ(err.rfind("blorp: no blorp.dat found; looked in:\n  the current folder", 0), 0u) << err;
-  for (const fs::path& place : {dir_.path() / "home" / "blorp", dir_.path() / "nowhere" / "blorp",
-                                dir_.path() / "bin"})
+  for (const fs::path& place :
+       {dir_.path() / "home" / "blorp", dir_.path() / "nowhere" / "blorp", dir_.path() / "bin"})
     EXPECT_NE(err.find("  " + place.string() + "\n"), std::string::npos) << place << "\n" << err;
 }
 
@@ -589,8 +595,10 @@ TEST_F(RealWindow, ClosedStandardOutputDoesNotStopTheGame) {
   ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
   kill(pid, SIGTERM);
   int status = 0;
-  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) != pid; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   if (waitpid(pid, nullptr, WNOHANG) == 0) {
     kill(pid, SIGKILL);
@@ -613,8 +621,10 @@ std::vector<SoundRun> SoundRuns(const std::vector<float>& s) {
     if (i == s.size()) break;
     size_t start = i, quiet = 0, end = i;
     while (i < s.size() && quiet < 480) {  // 10 ms of silence ends a run
-      if (s[i] != 0) quiet = 0, end = i;
-      else ++quiet;
+      if (s[i] != 0)
+        quiet = 0, end = i;
+      else
+        ++quiet;
       ++i;
     }
     runs.push_back(SoundRun{start, end + 1 - start});
@@ -670,7 +680,8 @@ TEST_F(RealWindow, TonesSoundAtTheirPitchAndLength) {
 
   const SoundRun& leaving = runs.back();
   double leavingSeconds = double(leaving.length) / kRate;
-  double leavingHertz = Crossings(s, leaving.start, leaving.start + leaving.length) / 2.0 / leavingSeconds;
+  double leavingHertz =
+      Crossings(s, leaving.start, leaving.start + leaving.length) / 2.0 / leavingSeconds;
   EXPECT_NEAR(leavingHertz, 1193182.0 / 5424, 6);
   EXPECT_GE(leavingSeconds, 2 * kTick * (1 - kPulled));
   EXPECT_LE(leavingSeconds, 3 * kTick * 1.05 + 0.003);
@@ -684,7 +695,8 @@ TEST(NoDisplay, GivesTheMessageAndExitCode1) {
   fixtures::TempDir dir;
   ASSERT_TRUE(fs::exists(BLORP_DATA)) << "build the blorp_dat target first";
   fs::copy_file(BLORP_DATA, dir.path() / "blorp.dat");
-  Child game({BLORP_PROGRAM}, GameEnvironment({"SDL_AUDIODRIVER=dummy"}), dir.path(), dir.path() / "stdout.txt");
+  Child game({BLORP_PROGRAM}, GameEnvironment({"SDL_AUDIODRIVER=dummy"}), dir.path(),
+             dir.path() / "stdout.txt");
   EXPECT_EQ(game.Wait(10s), std::optional<int>(1));
   EXPECT_EQ(ReadFile(dir.path() / "stdout.txt"),
             " Fatal error on video initialization ! \r\n  Requires VGA 320x200x256. \r\n");

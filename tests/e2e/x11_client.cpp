@@ -38,7 +38,8 @@ void SendDelete(void* connection, unsigned long window) {
   XFlush(x);
 }
 
-bool Grab(void* connection, unsigned long window, int& width, int& height, std::vector<uint32_t>& pixels) {
+bool Grab(void* connection, unsigned long window, int& width, int& height,
+          std::vector<uint32_t>& pixels) {
   Display* x = static_cast<Display*>(connection);
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(x, window, &attributes)) return false;
@@ -56,8 +57,8 @@ bool Grab(void* connection, unsigned long window, int& width, int& height, std::
     for (int col = 0; col < width; ++col) {
       unsigned long v = XGetPixel(image, col, row);
       pixels[size_t(row) * size_t(width) + size_t(col)] = channel(v, image->red_mask) << 16 |
-                                                           channel(v, image->green_mask) << 8 |
-                                                           channel(v, image->blue_mask);
+                                                          channel(v, image->green_mask) << 8 |
+                                                          channel(v, image->blue_mask);
     }
   XDestroyImage(image);
   return true;

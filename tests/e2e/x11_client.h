@@ -18,7 +18,8 @@ bool WaitForWindowManager(void* connection, int milliseconds);
 void SendDelete(void* connection, unsigned long window);
 
 // The window's contents as 0xRRGGBB, row by row; false when it cannot be read.
-bool Grab(void* connection, unsigned long window, int& width, int& height, std::vector<uint32_t>& pixels);
+bool Grab(void* connection, unsigned long window, int& width, int& height,
+          std::vector<uint32_t>& pixels);
 // The window's size as X has it; false when it cannot be read.
 bool Size(void* connection, unsigned long window, int& width, int& height);
 // The window's icon of `size` x `size` pixels from _NET_WM_ICON, as 0xAARRGGBB, row by row;

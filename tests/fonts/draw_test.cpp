@@ -18,8 +18,9 @@ struct WorkedFont {
     a = Glyph{9, {}};
     b = Glyph{10, {}};
     for (int t = 0; t < 16; ++t) {
-      a.rows.push_back(t < 12 ? std::vector<uint8_t>{uint8_t(0x81 | (t * 20)), uint8_t((0xC0 >> (t % 3)) | t)}
-                              : std::vector<uint8_t>{0, 0});
+      a.rows.push_back(
+          t < 12 ? std::vector<uint8_t>{uint8_t(0x81 | (t * 20)), uint8_t((0xC0 >> (t % 3)) | t)}
+                 : std::vector<uint8_t>{0, 0});
       b.rows.push_back({uint8_t(0xF0 ^ (t * 17)), uint8_t(0x0F + t * 16)});
     }
     image = fixtures::FontBytes(4, 8, glyphs);
@@ -51,7 +52,8 @@ TEST_F(Draw, WorkedExample) {
   EXPECT_EQ(GetPixel(141, 58), 0);
   EXPECT_EQ(GetPixel(141, 70), 14);
   for (int y = 71; y <= 74; ++y)
-    for (int x = 141; x < 150; ++x) EXPECT_EQ(GetPixel(int16_t(x), int16_t(y)), 0) << x << ", " << y;
+    for (int x = 141; x < 150; ++x)
+      EXPECT_EQ(GetPixel(int16_t(x), int16_t(y)), 0) << x << ", " << y;
 }
 
 TEST_F(Draw, OverAPictureOnlyInkChanges) {
@@ -87,7 +89,8 @@ TEST_F(Draw, TextOffThePageEdges) {
   SetColor(99);
   std::vector<uint8_t> text = Text("AB");
   Memory want = Memory::Take();
-  for (auto [x, y] : {std::pair{315, 198}, std::pair{-12, 5}, std::pair{300, 3}, std::pair{-3, 196}}) {
+  for (auto [x, y] :
+       {std::pair{315, 198}, std::pair{-12, 5}, std::pair{300, 3}, std::pair{-3, 196}}) {
     MoveTo(int16_t(x), int16_t(y));
     FontDrawText(text.data(), 2);
     want.InkGlyph(2, font['A'], x, y + 4, 99);
@@ -157,25 +160,26 @@ TEST_P(Justify, InkAndCursor) {
 // Cursor (100, 100), descent 3. "BB": W 20, H 12; "BC": W 19, H 16.
 INSTANTIATE_TEST_SUITE_P(
     Cases, Justify,
-    ::testing::Values(
-        Placement{"StartBaseline", -1, -1, "BB", 100, 119, 92, 103, 120},
-        Placement{"CentreEvenWidth", 0, 0, "BB", 91, 110, 96, 107, 111},
-        Placement{"CentreOddWidth", 0, 0, "BC", 91, 109, 94, 109, 110},
-        Placement{"EndTop", 1, 1, "BB", 81, 100, 100, 111, 101},
-        Placement{"EndTopMixedHeights", 1, 1, "BC", 82, 100, 100, 115, 101},
-        Placement{"EndOnly", 1, -1, "C", 92, 100, 88, 103, 101},
-        Placement{"BeyondOne", 2, 2, "BB", 72, 91, 104, 115, 92},
-        Placement{"NegativesActAsMinusOne", -7, -128, "BB", 100, 119, 92, 103, 120},
-        Placement{"LowBytesOnly", 0x0100, 0x01FF, "BB", 91, 110, 92, 103, 111},
-        Placement{"LowBytesOnlyOther", 0x00FF, 0x0101, "BB", 100, 119, 100, 111, 120},
-        // The mends: no width, and nothing above the descent, shift nothing.
-        Placement{"NoWidth", 1, -1, "E", 100, 107, 100, 103, 100},
-        Placement{"NoHeightAboveDescent", -1, 1, "D", 100, 105, 102, 103, 106},
-        // Passed-over bytes count toward neither W nor H and do not move the pen.
-        Placement{"PassedOverBytes", 0, 0, std::string("B\x01\x1F\x80\xFF") + "B", 91, 110, 96, 107, 111},
-        Placement{"PassedOverBytesOnly", 0, 0, std::string("\x05\x90\x00", 3), 1000, -1, 1000, -1, 100},
-        Placement{"SpaceIsAGlyph", -1, -1, " ", 100, 103, 101, 103, 104},
-        Placement{"SpaceMovesThePen", 0, -1, " B", 94, 107, 92, 103, 108}),
+    ::testing::Values(Placement{"StartBaseline", -1, -1, "BB", 100, 119, 92, 103, 120},
+                      Placement{"CentreEvenWidth", 0, 0, "BB", 91, 110, 96, 107, 111},
+                      Placement{"CentreOddWidth", 0, 0, "BC", 91, 109, 94, 109, 110},
+                      Placement{"EndTop", 1, 1, "BB", 81, 100, 100, 111, 101},
+                      Placement{"EndTopMixedHeights", 1, 1, "BC", 82, 100, 100, 115, 101},
+                      Placement{"EndOnly", 1, -1, "C", 92, 100, 88, 103, 101},
+                      Placement{"BeyondOne", 2, 2, "BB", 72, 91, 104, 115, 92},
+                      Placement{"NegativesActAsMinusOne", -7, -128, "BB", 100, 119, 92, 103, 120},
+                      Placement{"LowBytesOnly", 0x0100, 0x01FF, "BB", 91, 110, 92, 103, 111},
+                      Placement{"LowBytesOnlyOther", 0x00FF, 0x0101, "BB", 100, 119, 100, 111, 120},
+                      // The mends: no width, and nothing above the descent, shift nothing.
+                      Placement{"NoWidth", 1, -1, "E", 100, 107, 100, 103, 100},
+                      Placement{"NoHeightAboveDescent", -1, 1, "D", 100, 105, 102, 103, 106},
+                      // Passed-over bytes count toward neither W nor H and do not move the pen.
+                      Placement{"PassedOverBytes", 0, 0, std::string("B\x01\x1F\x80\xFF") + "B", 91,
+                                110, 96, 107, 111},
+                      Placement{"PassedOverBytesOnly", 0, 0, std::string("\x05\x90\x00", 3), 1000,
+                                -1, 1000, -1, 100},
+                      Placement{"SpaceIsAGlyph", -1, -1, " ", 100, 103, 101, 103, 104},
+                      Placement{"SpaceMovesThePen", 0, -1, " B", 94, 107, 92, 103, 108}),
     [](const auto& each) { return std::string(each.param.name); });
 
 TEST_F(BoxText, CursorEndsOnItsRowUnderEveryVerticalJustification) {
@@ -202,7 +206,10 @@ TEST_F(BoxText, ColourEscape) {
 
 TEST_F(BoxText, ColourByteIsNoCharacter) {
   FontJustify(0, 0);
-  DrawAt100("\x7F" "CB", -1, 3);  // colour 67, which as a character would be the tall C
+  DrawAt100(
+      "\x7F"
+      "CB",
+      -1, 3);  // colour 67, which as a character would be the tall C
   InkBounds ink = InkBox(67);
   EXPECT_EQ(ink.left, 96);  // W = 10
   EXPECT_EQ(ink.right, 105);
@@ -238,7 +245,9 @@ TEST_P(NoDrawing, CountOfZeroOrLess) {
   SetColor(5);
   MoveTo(100, 100);
   Memory before = Memory::Take();
-  std::vector<uint8_t> text = Text("\x7F\x0C" "B");
+  std::vector<uint8_t> text = Text(
+      "\x7F\x0C"
+      "B");
   FontDrawText(text.data(), GetParam());
   EXPECT_EQ(FirstDifference(before), "");
   EXPECT_EQ(GetX(), 100);
@@ -246,13 +255,16 @@ TEST_P(NoDrawing, CountOfZeroOrLess) {
   EXPECT_EQ(GetColor(), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, NoDrawing, ::testing::Values(int16_t(0), int16_t(-1), int16_t(-32768)));
+INSTANTIATE_TEST_SUITE_P(Counts, NoDrawing,
+                         ::testing::Values(int16_t(0), int16_t(-1), int16_t(-32768)));
 
 TEST_F(Draw, NothingBeforeAnyFontIsLoaded) {
   SetColor(5);
   MoveTo(100, 100);
   Memory before = Memory::Take();
-  std::vector<uint8_t> text = Text("\x7F\x0C" "AB");
+  std::vector<uint8_t> text = Text(
+      "\x7F\x0C"
+      "AB");
   FontDrawText(text.data(), 4);
   EXPECT_EQ(FirstDifference(before), "");
   EXPECT_EQ(GetX(), 100);
@@ -290,7 +302,8 @@ TEST_P(PlotGlyphAt, OnlyInkOnThePage) {
   MoveTo(p.x, p.y);
   Memory want = Memory::Take();
   Rows rows;
-  for (int r = 0; r < p.rows; ++r) rows.emplace_back(kBitmap + r * p.bytesPerRow, kBitmap + (r + 1) * p.bytesPerRow);
+  for (int r = 0; r < p.rows; ++r)
+    rows.emplace_back(kBitmap + r * p.bytesPerRow, kBitmap + (r + 1) * p.bytesPerRow);
   want.Ink(1, rows, p.x, p.y, 77);
 
   EXPECT_EQ(PlotGlyph(kBitmap, p.bytesPerRow, p.rows), 0);
@@ -302,12 +315,13 @@ TEST_P(PlotGlyphAt, OnlyInkOnThePage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, PlotGlyphAt,
-    ::testing::Values(Plot{40, 100, 2, 3}, Plot{41, 100, 2, 3}, Plot{42, 100, 2, 3}, Plot{43, 100, 2, 3},
-                      Plot{45, 100, 3, 4}, Plot{0, 199, 1, 16}, Plot{-5, 50, 2, 2}, Plot{-13, 50, 2, 2},
-                      Plot{-16, 50, 2, 2}, Plot{315, 50, 2, 2}, Plot{317, 50, 3, 1}, Plot{319, 50, 1, 1},
-                      Plot{320, 50, 1, 1}, Plot{100, 1, 1, 4}, Plot{100, 201, 1, 4}, Plot{100, -1, 2, 2},
-                      Plot{32764, 100, 2, 1}, Plot{-32768, 100, 2, 1}, Plot{100, 32767, 1, 2},
-                      Plot{100, -32768, 1, 2}),
+    ::testing::Values(Plot{40, 100, 2, 3}, Plot{41, 100, 2, 3}, Plot{42, 100, 2, 3},
+                      Plot{43, 100, 2, 3}, Plot{45, 100, 3, 4}, Plot{0, 199, 1, 16},
+                      Plot{-5, 50, 2, 2}, Plot{-13, 50, 2, 2}, Plot{-16, 50, 2, 2},
+                      Plot{315, 50, 2, 2}, Plot{317, 50, 3, 1}, Plot{319, 50, 1, 1},
+                      Plot{320, 50, 1, 1}, Plot{100, 1, 1, 4}, Plot{100, 201, 1, 4},
+                      Plot{100, -1, 2, 2}, Plot{32764, 100, 2, 1}, Plot{-32768, 100, 2, 1},
+                      Plot{100, 32767, 1, 2}, Plot{100, -32768, 1, 2}),
     PlotName);
 
 }  // namespace

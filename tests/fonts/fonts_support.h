@@ -46,7 +46,9 @@ inline std::array<Glyph, 96> BlankGlyphs() {
   return glyphs;
 }
 
-inline Glyph& GlyphOf(std::array<Glyph, 96>& glyphs, char code) { return glyphs[size_t(code - 32)]; }
+inline Glyph& GlyphOf(std::array<Glyph, 96>& glyphs, char code) {
+  return glyphs[size_t(code - 32)];
+}
 
 // A text as FontDrawText takes it: a length byte, then the characters.
 inline std::vector<uint8_t> Text(const std::string& chars) {
@@ -66,7 +68,9 @@ struct Memory {
     for (int p = 0; p < 4; ++p) std::copy_n(VgaPlane(p), 65536, m.bytes.begin() + p * 65536);
     return m;
   }
-  uint8_t& At(int page, int x, int y) { return bytes[size_t((x & 3) * 65536 + VgaPixelOffset(page, x, y))]; }
+  uint8_t& At(int page, int x, int y) {
+    return bytes[size_t((x & 3) * 65536 + VgaPixelOffset(page, x, y))];
+  }
 
   // Paints ink as a glyph plot must leave it: row r of `bottomFirst` on screen row bottom - r,
   // byte b's most significant bit at column left + 8b; pixels off the page are left out.

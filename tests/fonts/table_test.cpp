@@ -20,7 +20,8 @@ bool SameSlot(const FontSlotState& a, const FontSlotState& b) {
 }
 
 TEST_F(Table, LoadsFillSlotsInOrder) {
-  std::vector<uint8_t> a = fixtures::BlockFont(), b = fixtures::BlockFont(), c = fixtures::BlockFont();
+  std::vector<uint8_t> a = fixtures::BlockFont(), b = fixtures::BlockFont(),
+                       c = fixtures::BlockFont();
   EXPECT_EQ(FontCurrentSlot(), 0);
   EXPECT_EQ(FontLoad(a.data()), 1);
   EXPECT_EQ(FontLoad(b.data()), 2);
@@ -73,7 +74,8 @@ TEST_P(RowReversal, RowsReversedBytesKept) {
   }
   std::vector<uint8_t> image = fixtures::FontBytes(4, 4, glyphs);
   const size_t cellQ = kFontCellsOffset + size_t('Q' - 32) * 16;
-  for (size_t i = size_t(RowBytes(width) * height); i < 16; ++i) image[cellQ + i] = 0xEE;  // past the bitmap
+  for (size_t i = size_t(RowBytes(width) * height); i < 16; ++i)
+    image[cellQ + i] = 0xEE;  // past the bitmap
 
   std::vector<uint8_t> want = image;
   size_t at = cellQ;
@@ -85,8 +87,9 @@ TEST_P(RowReversal, RowsReversedBytesKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, RowReversal,
-                         ::testing::Values(Reversal{7, 1}, Reversal{7, 2}, Reversal{7, 3}, Reversal{15, 4},
-                                           Reversal{16, 3}, Reversal{23, 5}, Reversal{16, 2}),
+                         ::testing::Values(Reversal{7, 1}, Reversal{7, 2}, Reversal{7, 3},
+                                           Reversal{15, 4}, Reversal{16, 3}, Reversal{23, 5},
+                                           Reversal{16, 2}),
                          [](const auto& each) {
                            return "Width" + std::to_string(each.param.width) + "Height" +
                                   std::to_string(each.param.height);
@@ -122,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& each) { return std::string(each.param.name); });
 
 TEST_F(Table, NewFontBecomesCurrent) {
-  std::vector<uint8_t> a = fixtures::BlockFont(), b = fixtures::BlockFont(), c = fixtures::BlockFont();
+  std::vector<uint8_t> a = fixtures::BlockFont(), b = fixtures::BlockFont(),
+                       c = fixtures::BlockFont();
   FontLoad(a.data());
   FontLoad(b.data());
   EXPECT_EQ(FontCurrentSlot(), 2);
@@ -143,8 +147,9 @@ TEST_P(Select, IgnoredLeavesCurrentFont) {
 }
 
 // 0, above 32, negatives (huge as unsigned), free slots, and 257 whose low byte is slot 1.
-INSTANTIATE_TEST_SUITE_P(Slots, Select, ::testing::Values(int16_t(0), int16_t(33), int16_t(-1), int16_t(-32768),
-                                                          int16_t(3), int16_t(32), int16_t(257)));
+INSTANTIATE_TEST_SUITE_P(Slots, Select,
+                         ::testing::Values(int16_t(0), int16_t(33), int16_t(-1), int16_t(-32768),
+                                           int16_t(3), int16_t(32), int16_t(257)));
 
 // The font drawn is the selected one: two fonts whose A differ in descent place an A on
 // different rows.
@@ -226,8 +231,18 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{"Width128", [](auto& f) { SetGlyph(f, 'x', 128, 1); }, false},
         ValidCase{"Width255", [](auto& f) { SetGlyph(f, '~', 255, 1); }, false},
         ValidCase{"AWithoutInk", [](auto& f) { ClearA(f); }, false},
-        ValidCase{"AInkInLastBitmapByte", [](auto& f) { ClearA(f); f[kCellA + 7] = 0x01; }, true},
-        ValidCase{"AInkOnlyPastBitmap", [](auto& f) { ClearA(f); f[kCellA + 8] = 0xFF; }, false}),
+        ValidCase{"AInkInLastBitmapByte",
+                  [](auto& f) {
+                    ClearA(f);
+                    f[kCellA + 7] = 0x01;
+                  },
+                  true},
+        ValidCase{"AInkOnlyPastBitmap",
+                  [](auto& f) {
+                    ClearA(f);
+                    f[kCellA + 8] = 0xFF;
+                  },
+                  false}),
     [](const auto& each) { return std::string(each.param.name); });
 
 }  // namespace

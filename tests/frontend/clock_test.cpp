@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include <gtest/gtest.h>
-
 #include "frontend/clock.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -19,8 +19,8 @@ TEST(Clock, WholeSecondsAreExactTimerCycles) {
 
 TEST(Clock, ConversionsAgreeWithWideArithmetic) {
   __extension__ typedef unsigned __int128 Wide;
-  const uint64_t samples[] = {1, 837, 838, 999999999, 1000000001, 54925416ull, 123456789012345ull,
-                              3155760000000000000ull};
+  const uint64_t samples[] = {
+      1, 837, 838, 999999999, 1000000001, 54925416ull, 123456789012345ull, 3155760000000000000ull};
   for (uint64_t ns : samples) {
     EXPECT_EQ(NanosToCycles(ns), uint64_t(Wide(ns) * 1193182 / 1000000000)) << ns;
     EXPECT_EQ(CyclesToNanos(ns % 4000000000000000ull),
@@ -43,11 +43,11 @@ TEST(Clock, TicksSinceMidnight) {
     uint32_t ticks;
   } cases[] = {
       {0, 0},
-      {54925000ull, 0},                     // just before the first tick
+      {54925000ull, 0},  // just before the first tick
       {54926000ull, 1},
-      {3600ull * 1000000000ull, 65543},     // one hour: 3600 x 18.2065 = 65,543.5
-      {86399999999999ull, 1573039},         // the last instant of the day
-      {86400500000000ull, 1573039},         // a leap second does not reach the wrap
+      {3600ull * 1000000000ull, 65543},  // one hour: 3600 x 18.2065 = 65,543.5
+      {86399999999999ull, 1573039},      // the last instant of the day
+      {86400500000000ull, 1573039},      // a leap second does not reach the wrap
   };
   for (const Case& c : cases) EXPECT_EQ(frontend::TicksSinceMidnight(c.nanos), c.ticks) << c.nanos;
 }

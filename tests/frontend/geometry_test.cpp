@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include <gtest/gtest.h>
-
 #include "frontend/geometry.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

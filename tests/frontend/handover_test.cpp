@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
+#include "frontend/handover.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "frontend/handover.h"
 
 namespace {
 
@@ -50,11 +50,11 @@ TEST(Handover, EachFrameStaysUpOneRefresh) {
     int waitMs;  // at most 50
   } cases[] = {
       {1000 * kMs, false, false, 10},
-      {1000 * kMs + 1, false, false, 10},          // rounded up: never wakes before its time
+      {1000 * kMs + 1, false, false, 10},  // rounded up: never wakes before its time
       {1009 * kMs + 1, false, false, 1},
       {1010 * kMs, false, true, 0},
       {1500 * kMs, false, true, 0},
-      {1000 * kMs, true, true, 10},                // nothing is drawn while hidden
+      {1000 * kMs, true, true, 10},  // nothing is drawn while hidden
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pacer.MayTake(c.now, c.hidden), c.mayTake) << c.now << " " << c.hidden;

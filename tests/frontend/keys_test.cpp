@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
+#include "frontend/keys.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,19 +9,17 @@
 #include <string_view>
 #include <utility>
 
-#include "frontend/keys.h"
-
 namespace {
 
-using frontend::Key;
-using frontend::Keystroke;
-using frontend::MapKey;
-using frontend::Mods;
 using frontend::kAlt;
 using frontend::kCapsLock;
 using frontend::kCtrl;
+using frontend::Key;
+using frontend::Keystroke;
 using frontend::kNumLock;
 using frontend::kShift;
+using frontend::MapKey;
+using frontend::Mods;
 
 constexpr int kNothing = -1;  // function 00h gives no keystroke
 
@@ -39,8 +39,8 @@ void Check(const Case& c) {
     return;
   }
   ASSERT_TRUE(k.has_value()) << c.what;
-  EXPECT_EQ(k->scanCode << 8 | k->charCode, c.word) << c.what << std::hex << " gave "
-                                                    << (k->scanCode << 8 | k->charCode);
+  EXPECT_EQ(k->scanCode << 8 | k->charCode, c.word)
+      << c.what << std::hex << " gave " << (k->scanCode << 8 | k->charCode);
 }
 
 // Every row measured on a PC through function 00h, exactly.
@@ -167,8 +167,8 @@ TEST(Keys, FunctionKeysRunThroughTheirRangeWithEachModifier) {
     for (int i = 0; i < 10; ++i) {
       std::optional<Keystroke> k = MapKey(keys[i], r.mods);
       ASSERT_TRUE(k.has_value()) << "F" << i + 1 << " mods " << int(r.mods);
-      EXPECT_EQ(*k, (Keystroke{uint8_t(r.first + i), 0})) << "F" << i + 1 << " mods "
-                                                          << int(r.mods);
+      EXPECT_EQ(*k, (Keystroke{uint8_t(r.first + i), 0}))
+          << "F" << i + 1 << " mods " << int(r.mods);
     }
   }
 }
@@ -201,9 +201,11 @@ TEST(Keys, EachKeyHasANameThatGivesItBack) {
     EXPECT_EQ(frontend::KeyFromName(name), Key(i)) << name;
   }
   const std::pair<const char*, std::optional<Key>> cases[] = {
-      {"space", Key::kSpace}, {"KP0", Key::kKeypad0}, {"pageup", Key::kPageUp},
-      {"f8", Key::kF8},       {"a", Key::kA},         {"Left", Key::kLeft},
-      {"", std::nullopt},     {"Hyperspace", std::nullopt}, {"F13", std::nullopt},
+      {"space", Key::kSpace},   {"KP0", Key::kKeypad0},
+      {"pageup", Key::kPageUp}, {"f8", Key::kF8},
+      {"a", Key::kA},           {"Left", Key::kLeft},
+      {"", std::nullopt},       {"Hyperspace", std::nullopt},
+      {"F13", std::nullopt},
   };
   for (const auto& [name, key] : cases) EXPECT_EQ(frontend::KeyFromName(name), key) << name;
   EXPECT_EQ(frontend::KeyName(Key::kNone), "");

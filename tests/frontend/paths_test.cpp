@@ -106,11 +106,11 @@ TEST(DataSearch, TheInstallFindsItsDataFromTheProgramsFolder) {
     WriteText(prefix / "share" / "games" / "blorp" / "blorp.dat", "x");
     fs::create_directories(dir.path() / "cwd");
     fixtures::InDirectory elsewhere(dir.path() / "cwd");
-    frontend::DataSearch search = frontend::FindDataFile(
-        "blorp.dat", std::nullopt,
-        FakeEnvironment({{"HOME", (dir.path() / "home").string()},
-                         {"XDG_DATA_DIRS", (dir.path() / "none").string()}}),
-        (prefix / gamesFolder / "blorp").string());
+    frontend::DataSearch search =
+        frontend::FindDataFile("blorp.dat", std::nullopt,
+                               FakeEnvironment({{"HOME", (dir.path() / "home").string()},
+                                                {"XDG_DATA_DIRS", (dir.path() / "none").string()}}),
+                               (prefix / gamesFolder / "blorp").string());
     EXPECT_EQ(search.found, (prefix / "share" / "games" / "blorp" / "blorp.dat").string());
   }
 }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
+#include "frontend/scaler.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "frontend/scaler.h"
-
 namespace {
 
 using frontend::PictureScaler;
@@ -17,8 +17,8 @@ using frontend::PictureScaler;
 constexpr uint32_t kUntouched = 0xDEADBEEF;
 
 // The plain way: for every destination pixel, the source pixel whose area holds its centre.
-uint32_t Reference(const std::vector<uint8_t>& indices, const uint32_t* colours, int width, int height, int x,
-                   int y) {
+uint32_t Reference(const std::vector<uint8_t>& indices, const uint32_t* colours, int width,
+                   int height, int x, int y) {
   int sx = int(std::floor((x + 0.5) * 320.0 / width));
   int sy = int(std::floor((y + 0.5) * 200.0 / height));
   return colours[indices[size_t(sy) * 320 + size_t(sx)]];
@@ -35,9 +35,9 @@ TEST(Scaler, MatchesThePlainNearestNeighbourAtEverySize) {
     int width, height, padding;  // padding: bytes past each row that must stay as they were
   };
   const Size sizes[] = {
-      {320, 200, 0},   {960, 720, 0},   {1280, 1000, 8}, {1600, 1200, 0}, {640, 400, 4},
-      {321, 201, 12},  {959, 719, 0},   {1597, 1199, 4}, {200, 150, 0},   {1, 1, 4},
-      {3, 1000, 0},    {1000, 3, 0},    {960, 720, 64},  // the same size again, another pitch
+      {320, 200, 0},  {960, 720, 0}, {1280, 1000, 8}, {1600, 1200, 0}, {640, 400, 4},
+      {321, 201, 12}, {959, 719, 0}, {1597, 1199, 4}, {200, 150, 0},   {1, 1, 4},
+      {3, 1000, 0},   {1000, 3, 0},  {960, 720, 64},  // the same size again, another pitch
   };
   PictureScaler scaler;  // one scaler through every size: its tables follow each change
   for (const Size& s : sizes) {
@@ -51,11 +51,14 @@ TEST(Scaler, MatchesThePlainNearestNeighbourAtEverySize) {
     for (int y = 0; y < s.height; ++y) {
       for (int x = 0; x < pitch / 4; ++x) {
         uint32_t got = out[size_t(y) * size_t(pitch / 4) + size_t(x)];
-        if (x < s.width) wrong += got != Reference(indices, colours, s.width, s.height, x, y);
-        else spilled += got != kUntouched;
+        if (x < s.width)
+          wrong += got != Reference(indices, colours, s.width, s.height, x, y);
+        else
+          spilled += got != kUntouched;
       }
     }
-    for (size_t i = size_t(pitch / 4) * size_t(s.height); i < out.size(); ++i) spilled += out[i] != kUntouched;
+    for (size_t i = size_t(pitch / 4) * size_t(s.height); i < out.size(); ++i)
+      spilled += out[i] != kUntouched;
     EXPECT_EQ(wrong, 0) << s.width << "x" << s.height;
     EXPECT_EQ(spilled, 0) << s.width << "x" << s.height;
   }
@@ -74,7 +77,9 @@ TEST(Scaler, WholeNumberScalesGiveEqualBlocks) {
   scaler.Scale(indices.data(), colours, out.data(), 1280 * 4);
   int wrong = 0;
   for (int y = 0; y < 1000; ++y)
-    for (int x = 0; x < 1280; ++x) wrong += out[size_t(y) * 1280 + size_t(x)] != colours[indices[size_t(y / 5) * 320 + size_t(x / 4)]];
+    for (int x = 0; x < 1280; ++x)
+      wrong += out[size_t(y) * 1280 + size_t(x)] !=
+               colours[indices[size_t(y / 5) * 320 + size_t(x / 4)]];
   EXPECT_EQ(wrong, 0);
 }
 

@@ -19,7 +19,8 @@ using fixtures::ReadPng;
 using Image = fixtures::PngImage;
 
 TEST(Screenshot, SixBitLevelsRoundToEightBits) {
-  for (int c = 0; c < 64; ++c) EXPECT_EQ(frontend::DacTo8(uint8_t(c)), int(std::lround(c * 255.0 / 63))) << c;
+  for (int c = 0; c < 64; ++c)
+    EXPECT_EQ(frontend::DacTo8(uint8_t(c)), int(std::lround(c * 255.0 / 63))) << c;
   // Where the shift-and-or shortcut is one off, the rounded value is kept.
   EXPECT_EQ(frontend::DacTo8(1), 4);
   EXPECT_EQ(frontend::DacTo8(21), 85);

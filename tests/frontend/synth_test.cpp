@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
+#include "frontend/synth.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "frontend/synth.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ TEST(Synth, ShotToneHasNoAliasing) {
   std::vector<float> band = Steady(divisor);
   // What a naive square at this pitch would fold back below Nyquist: 5f, 7f, 9f, 11f.
   std::vector<float> naive(kRate);
-  for (int i = 0; i < kRate; ++i) naive[i] = float(std::fmod(i * f / kRate, 1.0) < 0.5 ? 0.25 : -0.25);
+  for (int i = 0; i < kRate; ++i)
+    naive[i] = float(std::fmod(i * f / kRate, 1.0) < 0.5 ? 0.25 : -0.25);
   const double folded[] = {kRate - 5 * f, 7 * f - kRate, 2 * kRate - 9 * f, 2 * kRate - 11 * f};
   double fundamental = Amplitude(band, f);
   EXPECT_NEAR(fundamental, 0.25 * 4 / kPi, 0.01);
@@ -76,7 +77,8 @@ TEST(Synth, PitchFollowsTheDivisor) {
     EXPECT_NEAR(crossings / 2.0, c.hertz, c.hertz * 0.01 + 1) << c.divisor;
     // Low tones keep their many partials: the 9th of 220 Hz is there, at a ninth.
     if (c.divisor == 5424) {
-      EXPECT_NEAR(Amplitude(s, 9 * kTimer / c.divisor) / Amplitude(s, kTimer / c.divisor), 1.0 / 9, 0.01);
+      EXPECT_NEAR(Amplitude(s, 9 * kTimer / c.divisor) / Amplitude(s, kTimer / c.divisor), 1.0 / 9,
+                  0.01);
     }
   }
 }
@@ -195,8 +197,10 @@ std::vector<std::pair<size_t, size_t>> Runs(const std::vector<float>& s) {
   std::vector<std::pair<size_t, size_t>> runs;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == 0) continue;
-    if (runs.empty() || i - runs.back().second > 480) runs.push_back({i, i + 1});
-    else runs.back().second = i + 1;
+    if (runs.empty() || i - runs.back().second > 480)
+      runs.push_back({i, i + 1});
+    else
+      runs.back().second = i + 1;
   }
   return runs;
 }
@@ -234,8 +238,7 @@ TEST(SoundClock, ADeviceOpenedLateKeepsTheToneStartAndLength) {
     double lag = std::clamp(open - delay - on, 0.0, maxLag);
     size_t first = runs[0].first;
     if (burst == 1) {
-      EXPECT_NEAR(askedAt(first) - stoodFor(first), delay + lag, 2 * perSample)
-          << name;
+      EXPECT_NEAR(askedAt(first) - stoodFor(first), delay + lag, 2 * perSample) << name;
     }
     // The whole tone but a head older than the lag's limit.
     double lost = std::max(0.0, open - delay - on - maxLag);
@@ -246,8 +249,7 @@ TEST(SoundClock, ADeviceOpenedLateKeepsTheToneStartAndLength) {
     size_t second = runs[1].first;
     EXPECT_NEAR(stoodFor(second), on2, 2 * perSample) << name;
     EXPECT_NEAR(askedAt(second) - stoodFor(second), delay, 2 * perSample) << name;
-    EXPECT_NEAR(double(runs[1].second - second) / kRate - ramp, tick / kTimer, 2.0 / kRate)
-        << name;
+    EXPECT_NEAR(double(runs[1].second - second) / kRate - ramp, tick / kTimer, 2.0 / kRate) << name;
   }
 }
 

@@ -53,17 +53,19 @@ inline constexpr int kCentreCount = 70;  // JoyX of a centred stick
 // Every sprite rectangle has its own colours, with some transparent (0) pixels, and nothing
 // on the sheet uses the beam's colour 4, so only the beam can score.
 inline uint8_t ArtPixel(int x, int y) {
-  if (y >= 187) return (x % 9 == 0) ? 0 : uint8_t(80 + (x + y) % 7);           // status bar
-  if (x >= 12 && x <= 45 && y >= 3 && y <= 37)                                  // cannon
+  if (y >= 187) return (x % 9 == 0) ? 0 : uint8_t(80 + (x + y) % 7);  // status bar
+  if (x >= 12 && x <= 45 && y >= 3 && y <= 37)                        // cannon
     return ((x + y) % 5 == 0) ? 0 : uint8_t(40 + (x * 3 + y) % 11);
   if (x >= 124 && x <= 154 && y >= 57 && y <= 82) return uint8_t(100 + (x + 2 * y) % 13);  // hit
-  if (x >= 126 && x <= 156 && y >= 7 && y <= 32)                                // target
+  if (x >= 126 && x <= 156 && y >= 7 && y <= 32)                                           // target
     return ((x * y) % 7 == 0) ? 0 : uint8_t(60 + (x + y) % 9);
-  return uint8_t(150 + (x ^ y) % 50);                                            // unused art
+  return uint8_t(150 + (x ^ y) % 50);  // unused art
 }
 
 // The sheet's colours, 8 bits each; the library keeps their top 6 bits.
-inline uint8_t ArtLevel(int entry, int component) { return uint8_t((entry * 37 + component * 91) & 0xFC); }
+inline uint8_t ArtLevel(int entry, int component) {
+  return uint8_t((entry * 37 + component * 91) & 0xFC);
+}
 
 // A 320 x 200 PCX, version 5, one 8-bit plane, run-length encoded, with its palette block.
 inline std::vector<uint8_t> ArtSheetPcx() {
@@ -83,7 +85,9 @@ inline std::vector<uint8_t> ArtSheetPcx() {
 }
 
 // ---- Libraries ----
-inline fixtures::Entry FontEntry(const std::string& name) { return {name, 0, fixtures::BlockFont()}; }
+inline fixtures::Entry FontEntry(const std::string& name) {
+  return {name, 0, fixtures::BlockFont()};
+}
 inline fixtures::Entry ArtEntry() { return {"QVZ7B.PCX", 1, ArtSheetPcx()}; }
 inline std::vector<fixtures::Entry> FixtureEntries() {
   return {FontEntry("MODERN28.FGF"), ArtEntry(), FontEntry("STERLG13.FGF")};
@@ -91,33 +95,33 @@ inline std::vector<fixtures::Entry> FixtureEntries() {
 
 // ---- Per-frame input, by play frame, and what each frame started from ----
 struct FrameInput {
-  std::vector<Key> keys;                // typed, in order, just before the controls read
-  std::optional<int> stickCount;        // JoyX count to set (connected) ...
-  bool disconnect = false;              // ... or the stick stops answering
+  std::vector<Key> keys;          // typed, in order, just before the controls read
+  std::optional<int> stickCount;  // JoyX count to set (connected) ...
+  bool disconnect = false;        // ... or the stick stops answering
   unsigned buttons = 0;
-  std::optional<int16_t> setShots;      // the counter before the frame
+  std::optional<int16_t> setShots;  // the counter before the frame
 };
 
 // What the hook saw at the start of each frame: the state the previous frame left.
 struct FrameSeen {
-  size_t presented;                     // frames presented before this frame's copy
+  size_t presented;  // frames presented before this frame's copy
   Cycles time;
   int16_t cannonX, cannonY;
   int16_t shots, hits;
-  Target target1, target2;              // of the previous frame
+  Target target1, target2;  // of the previous frame
 };
 
 struct HookContext {
   HeadlessHost* host = nullptr;
   std::map<int, FrameInput> input;
   std::vector<FrameSeen> seen;
-  std::function<void(int)> extra;       // a test's own look at the machine
+  std::function<void(int)> extra;  // a test's own look at the machine
 };
 inline HookContext hook;
 
 inline void FrameHookFunction(int frame) {
-  hook.seen.push_back({hook.host->Frames().size(), hook.host->Now(), GetX(), GetY(), Shots(), Hits(),
-                       Target1(), Target2()});
+  hook.seen.push_back({hook.host->Frames().size(), hook.host->Now(), GetX(), GetY(), Shots(),
+                       Hits(), Target1(), Target2()});
   auto it = hook.input.find(frame);
   if (it != hook.input.end()) {
     // The host counts presented frames, and a shot presents more than one, so a play frame's
@@ -129,8 +133,7 @@ inline void FrameHookFunction(int frame) {
     if (in.disconnect)
       hook.host->StickAtFrame(now, false, 0, 0, 0);
     else if (in.stickCount)
-      hook.host->StickAtFrame(now, true, HeadlessHost::AxisForCount(*in.stickCount), 0,
-                              in.buttons);
+      hook.host->StickAtFrame(now, true, HeadlessHost::AxisForCount(*in.stickCount), 0, in.buttons);
     if (in.setShots) SetShots(*in.setShots);
   }
   if (hook.extra) hook.extra(frame);
@@ -156,10 +159,10 @@ struct Game {
   HeadlessHost::Options options;
   std::vector<fixtures::Entry> entries = FixtureEntries();
   bool writeLibrary = true;
-  std::vector<uint8_t> libraryBytes;    // used instead of `entries` when not empty
-  std::map<int, FrameInput> input;      // by play frame
+  std::vector<uint8_t> libraryBytes;           // used instead of `entries` when not empty
+  std::map<int, FrameInput> input;             // by play frame
   std::function<void(RecordingHost&)> script;  // host-level script: keys, sticks, quits by time
-  std::function<void()> before;         // runs inside the machine before BlorpMain
+  std::function<void()> before;                // runs inside the machine before BlorpMain
   std::function<void(int)> extra;
 
   std::unique_ptr<RecordingHost> host;
@@ -197,7 +200,9 @@ struct Game {
   const PresentedFrame& PlayFrame(int k) const { return Frames().at(seen.at(size_t(k)).presented); }
 };
 
-inline uint8_t Pixel(const PresentedFrame& f, int x, int y) { return f.pixels[size_t(y) * 320 + size_t(x)]; }
+inline uint8_t Pixel(const PresentedFrame& f, int x, int y) {
+  return f.pixels[size_t(y) * 320 + size_t(x)];
+}
 
 inline std::string Lines(std::initializer_list<const char*> lines) {
   std::string out;
@@ -235,7 +240,9 @@ inline constexpr int16_t kStartColumn = kCannonStartX + kBeamOffsetX;  // 155
 inline bool Covers(Target t, int column) { return column >= t.x + 1 && column <= t.x + 30; }
 // What a planned shot wants of the frame's two targets and the beam column.
 inline bool HitsFirst(Target a, Target, int column) { return Covers(a, column); }
-inline bool MissesBoth(Target a, Target b, int column) { return !Covers(a, column) && !Covers(b, column); }
+inline bool MissesBoth(Target a, Target b, int column) {
+  return !Covers(a, column) && !Covers(b, column);
+}
 
 // A shot planned from the predicted targets: the beam column reachable by Right and Left
 // keys (155 + 10 k), the frame it is fired in.
@@ -247,8 +254,8 @@ struct ShotPlan {
 
 using Want = std::function<bool(Target, Target, int)>;
 
-inline ShotPlan FindShot(const std::vector<std::pair<Target, Target>>& targets, int fromFrame, int fromColumn,
-                  const Want& want, int minColumn = 5, int maxColumn = 325) {
+inline ShotPlan FindShot(const std::vector<std::pair<Target, Target>>& targets, int fromFrame,
+                         int fromColumn, const Want& want, int minColumn = 5, int maxColumn = 325) {
   for (int f = fromFrame; f < int(targets.size()); ++f)
     for (int c = minColumn; c <= maxColumn; c += 10) {
       int steps = std::abs(c - fromColumn) / 10;
@@ -263,7 +270,8 @@ inline ShotPlan FindShot(const std::vector<std::pair<Target, Target>>& targets, 
 // Moves the cannon from `fromColumn` from frame `fromFrame` on and fires at the plan's frame.
 inline void Schedule(Game& game, int fromFrame, int fromColumn, const ShotPlan& plan) {
   int steps = (plan.column - fromColumn) / 10;
-  for (int i = 0; i < std::abs(steps); ++i) game.input[fromFrame + i].keys = {steps > 0 ? kRight : kLeft};
+  for (int i = 0; i < std::abs(steps); ++i)
+    game.input[fromFrame + i].keys = {steps > 0 ? kRight : kLeft};
   game.input[plan.frame].keys = {kUp};
 }
 
@@ -277,7 +285,8 @@ inline constexpr int kBlockAdvance = 7, kBlockInk = 6, kBlockDescent = 2, kBlock
 
 // Puts the ink of `text` drawn centred both ways at (x, y) into a 320 x 200 page image;
 // off-page ink is left out.
-inline void BlockText(std::vector<uint8_t>& page, const std::string& text, int x, int y, uint8_t colour) {
+inline void BlockText(std::vector<uint8_t>& page, const std::string& text, int x, int y,
+                      uint8_t colour) {
   int width = int(text.size()) * kBlockAdvance;
   int start = x - (width - 1) / 2;
   int baseline = y + (kBlockHeight - kBlockDescent - 1) / 2;
@@ -286,12 +295,14 @@ inline void BlockText(std::vector<uint8_t>& page, const std::string& text, int x
     int bottom = text[i] == 'g' ? baseline + kBlockDescent : baseline;
     for (int row = baseline - 7; row <= bottom; ++row)
       for (int col = left; col < left + kBlockInk; ++col)
-        if (col >= 0 && col < 320 && row >= 0 && row < 200) page[size_t(row) * 320 + size_t(col)] = colour;
+        if (col >= 0 && col < 320 && row >= 0 && row < 200)
+          page[size_t(row) * 320 + size_t(col)] = colour;
   }
 }
 
 // The status bar rows as the score line leaves them: the bar, then each count twice.
-inline std::vector<uint8_t> ExpectedScoreRows(const std::vector<uint8_t>& before, int shots, int hits) {
+inline std::vector<uint8_t> ExpectedScoreRows(const std::vector<uint8_t>& before, int shots,
+                                              int hits) {
   std::vector<uint8_t> page = before;
   for (int y = 187; y < 200; ++y)
     for (int x = 0; x < 320; ++x)

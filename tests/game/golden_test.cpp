@@ -70,8 +70,9 @@ void CheckGolden(const std::string& name, const PresentedFrame& frame) {
     return;
   }
   WritePng(actualPng, frame);
-  ADD_FAILURE() << "frame digest " << Hex(frame.digest) << ", expected " << (expected.empty() ? "(none)" : expected)
-                << " from " << digestFile << "; the frame got is in " << actualPng;
+  ADD_FAILURE() << "frame digest " << Hex(frame.digest) << ", expected "
+                << (expected.empty() ? "(none)" : expected) << " from " << digestFile
+                << "; the frame got is in " << actualPng;
 }
 
 // The library a golden game runs on: the fixture, or the real data file read whole.
@@ -103,8 +104,9 @@ TEST(Golden, KeyboardGameFrames) {
     probe.input[0].keys = {kEscape};
     probe.Run();
     auto targets = PredictTargets(RandomSeed(), 400);
-    ShotPlan hit = FindShot(targets, 3, kStartColumn,
-                            [](Target a, Target b, int c) { return Covers(a, c) && !Covers(b, c); });
+    ShotPlan hit = FindShot(targets, 3, kStartColumn, [](Target a, Target b, int c) {
+      return Covers(a, c) && !Covers(b, c);
+    });
     ShotPlan miss = FindShot(targets, hit.frame + 1, hit.column, MissesBoth);
     Game game;
     game.libraryBytes = source.library;
@@ -114,7 +116,8 @@ TEST(Golden, KeyboardGameFrames) {
     game.input[miss.frame + 2].keys = {kEscape};
     ASSERT_EQ(game.Run(), 0);
     CheckGolden(source.prefix + "first_frame", game.PlayFrame(0));
-    CheckGolden(source.prefix + "hit_marker", game.Frames()[game.seen[size_t(hit.frame)].presented + 2]);
+    CheckGolden(source.prefix + "hit_marker",
+                game.Frames()[game.seen[size_t(hit.frame)].presented + 2]);
     CheckGolden(source.prefix + "score_line", game.PlayFrame(miss.frame + 1));
   }
 }

@@ -145,8 +145,8 @@ struct SteerCase {
 };
 
 TEST(Joystick, DeadZoneAndTwoStepsEachSide) {
-  const std::vector<SteerCase> cases = {{0, 0},   {8, 0},   {9, 3},   {35, 3},  {36, 9}, {60, 9},
-                                        {-8, 0},  {-9, -3}, {-35, -3}, {-36, -9}};
+  const std::vector<SteerCase> cases = {{0, 0},  {8, 0},  {9, 3},   {35, 3},   {36, 9},
+                                        {60, 9}, {-8, 0}, {-9, -3}, {-35, -3}, {-36, -9}};
   for (SteerCase c : cases) {
     SCOPED_TRACE(c.offset);
     Game game;
@@ -156,7 +156,8 @@ TEST(Joystick, DeadZoneAndTwoStepsEachSide) {
     game.input[3].keys = {kEscape};
     game.Run();
     ASSERT_EQ(JoystickCentreX(), kCentreCount);
-    for (int f = 0; f < 3; ++f) EXPECT_EQ(game.seen[size_t(f) + 1].cannonX, 138 + (f + 1) * c.moved);
+    for (int f = 0; f < 3; ++f)
+      EXPECT_EQ(game.seen[size_t(f) + 1].cannonX, 138 + (f + 1) * c.moved);
   }
 }
 
@@ -244,7 +245,8 @@ TEST(WayOut, QuitRequestsInCalibrationPlayAndTheFallingTones) {
     }
   ASSERT_GT(falling, 0u) << "no hit in 200 shots";
   const std::vector<QuitCase> cases = {
-      {"SecondCalibrationScreen", [](RecordingHost& h) { h.QuitAt(kCalibrationKey1 + 3 * kTick); }, true},
+      {"SecondCalibrationScreen", [](RecordingHost& h) { h.QuitAt(kCalibrationKey1 + 3 * kTick); },
+       true},
       {"Play", [](RecordingHost& h) { h.QuitAtFrame(5); }, false},
       {"FallingTones", [falling](RecordingHost& h) { h.QuitAt(falling); }, true},
   };

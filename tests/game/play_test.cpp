@@ -28,8 +28,8 @@ HitThenMiss PlanHitThenMiss(Game& game) {
 // ---- Controls ----
 struct ControlCase {
   const char* name;
-  std::vector<std::vector<Key>> keys;   // by frame
-  std::vector<int16_t> cannonX;         // after each of those frames
+  std::vector<std::vector<Key>> keys;  // by frame
+  std::vector<int16_t> cannonX;        // after each of those frames
   int16_t shots = 0;
 };
 
@@ -100,14 +100,20 @@ struct EdgeCase {
 
 TEST(Shots, HitScanCoversColumnsOneToThirtyOfEitherTarget) {
   const std::vector<EdgeCase> cases = {
-      {"FirstAtXPlus1", [](Target a, Target b, int c) { return c == a.x + 1 && !Covers(b, c); }, 1, 1},
-      {"FirstAtXPlus30", [](Target a, Target b, int c) { return c == a.x + 30 && !Covers(b, c); }, 1, 1},
+      {"FirstAtXPlus1", [](Target a, Target b, int c) { return c == a.x + 1 && !Covers(b, c); }, 1,
+       1},
+      {"FirstAtXPlus30", [](Target a, Target b, int c) { return c == a.x + 30 && !Covers(b, c); },
+       1, 1},
       {"FirstAtX", [](Target a, Target b, int c) { return c == a.x && !Covers(b, c); }, 0, 0},
-      {"FirstAtXPlus31", [](Target a, Target b, int c) { return c == a.x + 31 && !Covers(b, c); }, 0, 0},
-      {"SecondAtXPlus1", [](Target a, Target b, int c) { return c == b.x + 1 && !Covers(a, c); }, 1, 2},
-      {"SecondAtXPlus30", [](Target a, Target b, int c) { return c == b.x + 30 && !Covers(a, c); }, 1, 2},
+      {"FirstAtXPlus31", [](Target a, Target b, int c) { return c == a.x + 31 && !Covers(b, c); },
+       0, 0},
+      {"SecondAtXPlus1", [](Target a, Target b, int c) { return c == b.x + 1 && !Covers(a, c); }, 1,
+       2},
+      {"SecondAtXPlus30", [](Target a, Target b, int c) { return c == b.x + 30 && !Covers(a, c); },
+       1, 2},
       {"SecondAtX", [](Target a, Target b, int c) { return c == b.x && !Covers(a, c); }, 0, 0},
-      {"InsideBothOnlyTheFirst", [](Target a, Target b, int c) { return Covers(a, c) && Covers(b, c); }, 1, 1},
+      {"InsideBothOnlyTheFirst",
+       [](Target a, Target b, int c) { return Covers(a, c) && Covers(b, c); }, 1, 1},
   };
   auto targets = KeyboardTargets();
   for (const EdgeCase& e : cases) {
@@ -138,8 +144,9 @@ TEST(Shots, HitScanCoversColumnsOneToThirtyOfEitherTarget) {
 
 TEST(Shots, BeamShowsForOneCopyAndTheCountsWithTheNextFrame) {
   auto targets = KeyboardTargets();
-  ShotPlan miss = FindShot(targets, 0, kStartColumn,
-                           [](Target a, Target b, int c) { return !Covers(a, c) && !Covers(b, c) && c < 300; });
+  ShotPlan miss = FindShot(targets, 0, kStartColumn, [](Target a, Target b, int c) {
+    return !Covers(a, c) && !Covers(b, c) && c < 300;
+  });
   Game game;
   Schedule(game, 0, kStartColumn, miss);
   game.input[miss.frame + 2].keys = {kEscape};
@@ -174,10 +181,12 @@ TEST(Shots, ScoreLineAfterEachShot) {
   game.Run();
   std::vector<uint8_t> afterHit = ExpectedScoreRows(std::vector<uint8_t>(64000, 0), 1, 1);
   std::vector<uint8_t> afterMiss = ExpectedScoreRows(afterHit, 2, 1);
-  for (auto [frame, want] : {std::pair{hit.frame + 1, &afterHit}, std::pair{miss.frame + 1, &afterMiss}}) {
+  for (auto [frame, want] :
+       {std::pair{hit.frame + 1, &afterHit}, std::pair{miss.frame + 1, &afterMiss}}) {
     const PresentedFrame& f = game.PlayFrame(frame);
     for (int y = 187; y < 200; ++y)
-      for (int x = 0; x < 320; ++x) ASSERT_EQ(Pixel(f, x, y), (*want)[size_t(y * 320 + x)]) << x << "," << y;
+      for (int x = 0; x < 320; ++x)
+        ASSERT_EQ(Pixel(f, x, y), (*want)[size_t(y * 320 + x)]) << x << "," << y;
   }
   EXPECT_EQ(Shots(), 2);
   EXPECT_EQ(Hits(), 1);
@@ -198,7 +207,8 @@ TEST(Shots, CountWrapsToMinus32768AndRestartsAtOneAfter65536) {
     std::vector<uint8_t> want = ExpectedScoreRows(std::vector<uint8_t>(64000, 0), w.after, Hits());
     const PresentedFrame& f = game.PlayFrame(4);
     for (int y = 187; y < 200; ++y)
-      for (int x = 0; x < 320; ++x) ASSERT_EQ(Pixel(f, x, y), want[size_t(y * 320 + x)]) << x << "," << y;
+      for (int x = 0; x < 320; ++x)
+        ASSERT_EQ(Pixel(f, x, y), want[size_t(y * 320 + x)]) << x << "," << y;
   }
 }
 
@@ -207,7 +217,8 @@ TEST(Shots, ColumnsPastTheRightEdgeNeverScore) {
   // on in memory would land, one row further down.
   auto targets = KeyboardTargets();
   ShotPlan plan = FindShot(
-      targets, 0, kStartColumn, [](Target a, Target b, int) { return a.x >= 295 || b.x >= 295; }, 5, 5);
+      targets, 0, kStartColumn, [](Target a, Target b, int) { return a.x >= 295 || b.x >= 295; }, 5,
+      5);
   ASSERT_GE(plan.frame, 0);
   Game game;
   Schedule(game, 0, kStartColumn, plan);
@@ -311,7 +322,8 @@ TEST(Pacing, KeysDuringTheFallingTonesAreDropped) {
     Cycles at;
     int16_t moved;
   };
-  for (KeyCase k : {KeyCase{"FallingTones", duringFall, 0}, KeyCase{"PauseAfterThem", duringPause, 10}}) {
+  for (KeyCase k :
+       {KeyCase{"FallingTones", duringFall, 0}, KeyCase{"PauseAfterThem", duringPause, 10}}) {
     SCOPED_TRACE(k.name);
     Game game;
     Schedule(game, 0, kStartColumn, hit);
@@ -319,7 +331,8 @@ TEST(Pacing, KeysDuringTheFallingTonesAreDropped) {
     game.script = [&](RecordingHost& h) { h.KeyAt(k.at, kRight.scan, kRight.chr); };
     game.Run();
     EXPECT_EQ(Hits(), 1);
-    EXPECT_EQ(game.seen[size_t(hit.frame) + 2].cannonX - game.seen[size_t(hit.frame) + 1].cannonX, k.moved);
+    EXPECT_EQ(game.seen[size_t(hit.frame) + 2].cannonX - game.seen[size_t(hit.frame) + 1].cannonX,
+              k.moved);
   }
 }
 

@@ -8,8 +8,8 @@ namespace {
 
 TEST(Score, NumberTextIsPlainDecimal) {
   const std::vector<std::pair<int16_t, std::string>> cases = {
-      {0, "0"},      {1, "1"},       {9, "9"},         {10, "10"},      {-1, "-1"},
-      {-10, "-10"},  {100, "100"},   {32767, "32767"}, {-32768, "-32768"}, {12345, "12345"},
+      {0, "0"},     {1, "1"},     {9, "9"},         {10, "10"},         {-1, "-1"},
+      {-10, "-10"}, {100, "100"}, {32767, "32767"}, {-32768, "-32768"}, {12345, "12345"},
   };
   for (const auto& [value, text] : cases) {
     NumberTextBuffer t = NumberText(value);
@@ -54,7 +54,8 @@ TEST(Score, DrawScoreLineKeepsTheCursorAndLeavesItsSettings) {
   std::vector<uint8_t> want = ExpectedScoreRows(std::vector<uint8_t>(64000, 0), 0, 0);
   const PresentedFrame& f = game.PlayFrame(1);
   for (int yy = 187; yy < 200; ++yy)
-    for (int xx = 0; xx < 320; ++xx) ASSERT_EQ(Pixel(f, xx, yy), want[size_t(yy * 320 + xx)]) << xx << "," << yy;
+    for (int xx = 0; xx < 320; ++xx)
+      ASSERT_EQ(Pixel(f, xx, yy), want[size_t(yy * 320 + xx)]) << xx << "," << yy;
   EXPECT_EQ(game.seen[2].cannonX, -40);
 }
 

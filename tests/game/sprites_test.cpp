@@ -14,7 +14,9 @@ std::vector<uint8_t> SheetRect(int left, int bottom, int width, int height) {
   return out;
 }
 
-std::vector<uint8_t> Bytes(const uint8_t* p, int width, int height) { return {p, p + width * height}; }
+std::vector<uint8_t> Bytes(const uint8_t* p, int width, int height) {
+  return {p, p + width * height};
+}
 
 TEST(Sprites, BuffersHoldTheSheetRectanglesBottomRowFirst) {
   Game game;

@@ -60,7 +60,9 @@ fixtures::Entry Replace(fixtures::Entry e, std::vector<uint8_t> data) {
   return e;
 }
 
-std::string FontLine(const char* entry) { return std::string(" Error reading ") + entry + " from blorp.dat \r\n"; }
+std::string FontLine(const char* entry) {
+  return std::string(" Error reading ") + entry + " from blorp.dat \r\n";
+}
 
 std::vector<Failure> Failures() {
   const std::string started = StartLines();
@@ -68,9 +70,15 @@ std::vector<Failure> Failures() {
       {"NoDisplay", [](Game& g) { g.options.display = false; },
        Lines({kVideoFailureLine1, kVideoFailureLine2})},
       {"NoLibraryFile", [](Game& g) { g.writeLibrary = false; }, Lines({kOpenFailureLine})},
-      {"CalibrationFontMissing", [](Game& g) { g.entries = {ArtEntry(), FontEntry("STERLG13.FGF")}; },
+      {"CalibrationFontMissing",
+       [](Game& g) {
+         g.entries = {ArtEntry(), FontEntry("STERLG13.FGF")};
+       },
        started + FontLine("modern28.fgf")},
-      {"ScoreFontMissing", [](Game& g) { g.entries = {FontEntry("MODERN28.FGF"), ArtEntry()}; },
+      {"ScoreFontMissing",
+       [](Game& g) {
+         g.entries = {FontEntry("MODERN28.FGF"), ArtEntry()};
+       },
        started + FontLine("sterlg13.fgf")},
       {"FontLongerThan32767",
        [](Game& g) {
@@ -90,10 +98,16 @@ std::vector<Failure> Failures() {
       {"FontReadFails", [](Game& g) { g.before = [] { platform::FailReadsAfter(128 + 60); }; },
        started + FontLine("modern28.fgf")},
       {"FontNotAFontImage",
-       [](Game& g) { g.entries = {Replace(FontEntry("MODERN28.FGF"), BadFont()), ArtEntry(), FontEntry("STERLG13.FGF")}; },
+       [](Game& g) {
+         g.entries = {Replace(FontEntry("MODERN28.FGF"), BadFont()), ArtEntry(),
+                      FontEntry("STERLG13.FGF")};
+       },
        started + FontLine("modern28.fgf")},
       {"FontEmpty",
-       [](Game& g) { g.entries = {FontEntry("MODERN28.FGF"), Replace(FontEntry("STERLG13.FGF"), {}), ArtEntry()}; },
+       [](Game& g) {
+         g.entries = {FontEntry("MODERN28.FGF"), Replace(FontEntry("STERLG13.FGF"), {}),
+                      ArtEntry()};
+       },
        started + FontLine("sterlg13.fgf")},
       {"NoMemoryForTheSecondFont",
        [](Game& g) {

@@ -50,7 +50,8 @@ void Set(Picture& p, int page, int x, int y, uint8_t colour) {
 
 // A PCX of `width` x `height` whose pixels come from `colour`; scan lines `bytesPerLine` long
 // (the padding bytes from `colour` too), encoded the usual way.
-Pcx MakePcx(int width, int height, int bytesPerLine, const std::function<uint8_t(int, int)>& colour) {
+Pcx MakePcx(int width, int height, int bytesPerLine,
+            const std::function<uint8_t(int, int)>& colour) {
   Pcx p;
   p.xmin = 10;  // where the image stood when it was made: it does not place it
   p.ymin = 20;
@@ -139,7 +140,8 @@ TEST_F(Images, LeftEdgeRoundsDownToAMultipleOfFour) {
     int16_t cursorX, cursorY;
     int left;
   };
-  for (Case c : {Case{5, 10, 4}, Case{7, 10, 4}, Case{8, 190, 8}, Case{-3, 0, -4}, Case{316, 198, 316}}) {
+  for (Case c :
+       {Case{5, 10, 4}, Case{7, 10, 4}, Case{8, 190, 8}, Case{-3, 0, -4}, Case{316, 198, 316}}) {
     SCOPED_TRACE(c.cursorX);
     SetUp();
     ASSERT_NE(OpenImage(fixtures::PcxBytes(pcx)), 0);
@@ -184,13 +186,14 @@ TEST_F(Images, PaletteIsLoadedOnlyWhenAskedAndPresent) {
     bool loaded;
   };
   const Case cases[] = {
-      {0, 5, 12, true},  {0, 6, 12, true},     {1, 5, 12, false}, {-1, 5, 12, false},
-      {0, 4, 12, false}, {0, 0x85, 12, false},  // the version is a signed byte
-      {0, 5, 11, false},                        // no marker: still drawn
+      {0, 5, 12, true},   {0, 6, 12, true},  {1, 5, 12, false},
+      {-1, 5, 12, false}, {0, 4, 12, false}, {0, 0x85, 12, false},  // the version is a signed byte
+      {0, 5, 11, false},                                            // no marker: still drawn
   };
   auto colour = [](int x, int y) { return uint8_t(x + 4 * y + 1); };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.keepPalette << " " << int(c.version) << " " << int(c.marker));
+    SCOPED_TRACE(testing::Message()
+                 << c.keepPalette << " " << int(c.version) << " " << int(c.marker));
     SetUp();
     Pcx pcx = MakePcx(4, 2, 4, colour);
     pcx.version = c.version;
@@ -307,7 +310,8 @@ TEST_F(Images, EntriesThatAreNotShowableImages) {
 }
 
 TEST_F(Images, FailedPcxHeaderReadRefuses) {
-  ASSERT_NE(OpenImage(fixtures::PcxBytes(MakePcx(4, 1, 4, [](int, int) { return uint8_t(1); }))), 0);
+  ASSERT_NE(OpenImage(fixtures::PcxBytes(MakePcx(4, 1, 4, [](int, int) { return uint8_t(1); }))),
+            0);
   platform::FailReadsAfter(128);
   EXPECT_EQ(LibShowImage("IMAGE", 0, handle_), -3);
   EXPECT_EQ(FirstDifference(Picture(4 * kPagePixels, 0)), "");
@@ -331,7 +335,9 @@ TEST_F(Images, ScanLineLongerThanTheLineBufferIsCut) {
   }
   ASSERT_NE(OpenImage(fixtures::PcxBytes(pcx)), 0);
   EXPECT_EQ(LibShowImage("IMAGE", 0, handle_), 0);
-  EXPECT_EQ(FirstDifference(Expect(0, 0, 0, 8, 3, [](int x, int y) { return uint8_t(10 * y + x + 1); })), "");
+  EXPECT_EQ(
+      FirstDifference(Expect(0, 0, 0, 8, 3, [](int x, int y) { return uint8_t(10 * y + x + 1); })),
+      "");
 }
 
 TEST_F(Images, DataEndingEarlyStopsBeforeTheUnfinishedLine) {
@@ -365,7 +371,8 @@ TEST_F(Images, PcxOffThePageIsNotDrawnThere) {
   // the next row or page.
   auto colour = [](int x, int y) { return uint8_t(1 + (x + y) % 100); };
   Pcx pcx = MakePcx(40, 4, 40, colour);
-  for (auto [x, y] : {std::pair<int16_t, int16_t>{300, 0}, {0, 198}, {0, -2}, {-20, -3}, {304, 197}}) {
+  for (auto [x, y] :
+       {std::pair<int16_t, int16_t>{300, 0}, {0, 198}, {0, -2}, {-20, -3}, {304, 197}}) {
     SCOPED_TRACE(testing::Message() << x << ", " << y);
     SetUp();
     ASSERT_NE(OpenImage(fixtures::PcxBytes(pcx)), 0);
@@ -382,7 +389,8 @@ TEST_F(Images, PcxOffThePageIsNotDrawnThere) {
 
 // The picture that runs of (colour, count) give: pixel k of the flattened runs lies k % width
 // columns right of the cursor and k / width rows above it.
-Picture RunPicture(int page, int x0, int y0, int width, const std::vector<std::pair<uint8_t, int>>& runs) {
+Picture RunPicture(int page, int x0, int y0, int width,
+                   const std::vector<std::pair<uint8_t, int>>& runs) {
   Picture p(4 * kPagePixels, 0);
   long k = 0;
   for (auto [colour, count] : runs) {
@@ -446,16 +454,20 @@ TEST_F(Images, PixelRunsDrawTheSamePictureWhateverTheMemory) {
     uint8_t type;
     int32_t position;
   };
-  for (Case c : {Case{560 * 1024, PixelRunImage, 128 + 816}, Case{100, PixelRunImage, 128 + 9 * 96},
-                 Case{0, PixelRunImage, 128 + 4 * 240}, Case{560 * 1024, PackedPixelRunImage, 128 + 606},
-                 Case{100, PackedPixelRunImage, 128 + 7 * 96}, Case{0, PackedPixelRunImage, 128 + 3 * 240}}) {
+  for (Case c :
+       {Case{560 * 1024, PixelRunImage, 128 + 816}, Case{100, PixelRunImage, 128 + 9 * 96},
+        Case{0, PixelRunImage, 128 + 4 * 240}, Case{560 * 1024, PackedPixelRunImage, 128 + 606},
+        Case{100, PackedPixelRunImage, 128 + 7 * 96},
+        Case{0, PackedPixelRunImage, 128 + 3 * 240}}) {
     SCOPED_TRACE(testing::Message() << "memory " << c.freeMemory << " type " << int(c.type));
     SetUp();
     platform::SetFreeMemory(c.freeMemory);
     ASSERT_NE(OpenImage(c.type == PixelRunImage ? plain : packed, c.type, 97), 0);
     MoveTo(20, 190);
     EXPECT_EQ(LibShowImage("IMAGE", 0, handle_), 0);
-    EXPECT_EQ(FirstDifference(RunPicture(0, 20, 190, 97, c.type == PixelRunImage ? plainRuns : packedRuns)), "");
+    EXPECT_EQ(FirstDifference(
+                  RunPicture(0, 20, 190, 97, c.type == PixelRunImage ? plainRuns : packedRuns)),
+              "");
     EXPECT_EQ(Position(), c.position);
     EXPECT_EQ(platform::OutstandingBlocks(), 0);
     LibClose(handle_);
@@ -505,7 +517,8 @@ TEST_F(Images, PixelRunsOffThePageAreNotDrawnThere) {
     uint16_t width;
   };
   const std::vector<std::pair<uint8_t, int>> runs = {{6, 12}, {8, 9}};
-  for (Case c : {Case{0, 1, 4}, Case{316, 5, 8}, Case{-3, 0, 8}, Case{0, 203, 4}, Case{310, 199, 300}}) {
+  for (Case c :
+       {Case{0, 1, 4}, Case{316, 5, 8}, Case{-3, 0, 8}, Case{0, 203, 4}, Case{310, 199, 300}}) {
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " width " << c.width);
     SetUp();
     ASSERT_NE(OpenImage({6, 12, 8, 9}, PixelRunImage, c.width), 0);

@@ -32,9 +32,9 @@ TEST_F(Lookup, FoldsOnlyTheRequestedNamesLetters) {
     int32_t result;
   };
   const Case cases[] = {
-      {"qvz7b.pcx", 1},     {"Modern28.fgf", 2}, {"MODERN28.FGF", 2},
-      {"Abc", -2},          {"abc", -2},         {"ABC", -2},  // a stored lower-case name is lost
-      {"\xE9t\xC9", 4},     {"\xC9T\xC9", -2},   // bytes of 128 and above pass as they are
+      {"qvz7b.pcx", 1}, {"Modern28.fgf", 2}, {"MODERN28.FGF", 2},
+      {"Abc", -2},      {"abc", -2},         {"ABC", -2},  // a stored lower-case name is lost
+      {"\xE9t\xC9", 4}, {"\xC9T\xC9", -2},  // bytes of 128 and above pass as they are
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
@@ -164,7 +164,7 @@ TEST_F(Lookup, OpenAndClose) {
   EXPECT_EQ(LibFind("a", handle), 1);
   EXPECT_EQ(LibClose(handle), 0);
   EXPECT_EQ(LibFind("a", handle), -1);  // closed
-  EXPECT_EQ(LibClose(handle), 0);      // closing again is not reported
+  EXPECT_EQ(LibClose(handle), 0);       // closing again is not reported
 }
 
 TEST_F(Lookup, NameLongerThanAStoredNameCanHoldFindsNothingAtOnce) {
@@ -215,7 +215,8 @@ TEST(LookupOfManyHeaders, AStopRequestEndsTheScanWithinAThousandHeaders) {
     handle = LibOpen(path.c_str());
     LibFind("MODERN28.FGF", handle);
     returned = true;
-  }), 0);
+  }),
+            0);
   EXPECT_FALSE(returned);
   ASSERT_NE(handle, 0);
   EXPECT_LE(DosSeek(handle, 0, kSeekCurrent), 1024 * kEntryHeaderSize);
@@ -232,7 +233,8 @@ TEST(LookupOfManyHeaders, WithoutARequestTheScanEndsAtTheFilesEnd) {
     uint16_t handle = LibOpen(path.c_str());
     found = LibFind("MODERN28.FGF", handle);
     position = DosSeek(handle, 0, kSeekCurrent);
-  }), 0);
+  }),
+            0);
   EXPECT_EQ(found, -2);
   EXPECT_EQ(position, int32_t(size));
 }

@@ -66,8 +66,8 @@ TEST_F(Sound, ToneLastsUntilTheClockHasTickedThatOften) {
     uint32_t divisor;
   };
   const Case cases[] = {
-      {220, 3, 0, 5424},  {800, 1, 100, 1491}, {5600, 1, 8191, 213},
-      {440, 2, 4096, 2712}, {1, 1, 1, 65536},  {3000000, 1, 0, 1},
+      {220, 3, 0, 5424},    {800, 1, 100, 1491}, {5600, 1, 8191, 213},
+      {440, 2, 4096, 2712}, {1, 1, 1, 65536},    {3000000, 1, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frequency << " Hz, " << c.ticks << " ticks");
@@ -84,7 +84,7 @@ TEST_F(Sound, ToneLastsUntilTheClockHasTickedThatOften) {
     EXPECT_GT(tone.length, (c.ticks - 1) * kCyclesPerTick);
     EXPECT_LE(tone.length, c.ticks * kCyclesPerTick);
     EXPECT_EQ((tone.start + tone.length) % kCyclesPerTick, 0u);  // it ends on a tick
-    EXPECT_EQ(host.Now(), tone.start + tone.length);           // silent on return
+    EXPECT_EQ(host.Now(), tone.start + tone.length);             // silent on return
   }
 }
 

@@ -57,9 +57,9 @@ TEST_F(Files, SeeksFromStartCurrentAndEnd) {
     DosSeekFrom from;
     int32_t position;  // -1: refused, position unchanged
   };
-  const Case cases[] = {{10, kSeekStart, 10},  {5, kSeekCurrent, 16},  {-20, kSeekCurrent, -1},
-                        {-1, kSeekEnd, 299},   {50, kSeekEnd, 350},    {-400, kSeekEnd, -1},
-                        {0, kSeekStart, 0},    {-1, kSeekStart, -1},   {7, kSeekCurrent, 9}};
+  const Case cases[] = {{10, kSeekStart, 10}, {5, kSeekCurrent, 16}, {-20, kSeekCurrent, -1},
+                        {-1, kSeekEnd, 299},  {50, kSeekEnd, 350},   {-400, kSeekEnd, -1},
+                        {0, kSeekStart, 0},   {-1, kSeekStart, -1},  {7, kSeekCurrent, 9}};
   int32_t expected = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.offset << " from " << int(c.from));

@@ -71,7 +71,8 @@ TEST_F(OffPage, FillTouchesOnlyItsPartOnThePage) {
   SetActivePage(3);
   SetColor(200);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.minx << ".." << c.maxx << " x " << c.miny << ".." << c.maxy);
+    SCOPED_TRACE(testing::Message()
+                 << c.minx << ".." << c.maxx << " x " << c.miny << ".." << c.maxy);
     FillMemory(0x55);
     auto before = Snapshot();
     FillRect(c.minx, c.maxx, c.miny, c.maxy);
@@ -152,7 +153,8 @@ TEST_F(Line, BresenhamIncludesBothEndsAndMovesTheCursor) {
   };
   SetColor(4);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "(" << c.x0 << ", " << c.y0 << ") to (" << c.x1 << ", " << c.y1 << ")");
+    SCOPED_TRACE(testing::Message()
+                 << "(" << c.x0 << ", " << c.y0 << ") to (" << c.x1 << ", " << c.y1 << ")");
     FillMemory(0);
     auto before = Snapshot();
     MoveTo(c.x0, c.y0);
@@ -180,7 +182,8 @@ TEST_F(Line, DrawsOnlyInsideTheClip) {
 
 class Image : public Mode20 {};
 
-// A 3 x 2 image: bottom row first, so {1, 0, 2} is the row at the cursor and {3, 4, 0} the one above.
+// A 3 x 2 image: bottom row first, so {1, 0, 2} is the row at the cursor and {3, 4, 0} the one
+// above.
 const uint8_t kImage[6] = {1, 0, 2, 3, 4, 0};
 
 TEST_F(Image, BottomRowFirstAndColourZeroTransparent) {
@@ -190,7 +193,8 @@ TEST_F(Image, BottomRowFirstAndColourZeroTransparent) {
   const int expected[2][3] = {{3, 4, 9}, {1, 9, 2}};  // rows 19 and 20
   for (int row = 0; row < 2; ++row)
     for (int col = 0; col < 3; ++col)
-      EXPECT_EQ(GetPixel(int16_t(10 + col), int16_t(19 + row)), expected[row][col]) << col << ", " << row;
+      EXPECT_EQ(GetPixel(int16_t(10 + col), int16_t(19 + row)), expected[row][col])
+          << col << ", " << row;
   EXPECT_EQ(GetX(), 10);
   EXPECT_EQ(GetY(), 20);
 }
@@ -321,7 +325,8 @@ TEST_F(Pages, SetMode20StartsClean) {
   EXPECT_EQ(GetX(), 0);
   EXPECT_EQ(GetY(), 0);
   for (int p = 0; p < 4; ++p)
-    for (int off = 0; off < 65536; ++off) ASSERT_EQ(VgaRead(p, uint16_t(off)), 0) << p << ", " << off;
+    for (int off = 0; off < 65536; ++off)
+      ASSERT_EQ(VgaRead(p, uint16_t(off)), 0) << p << ", " << off;
   SetColor(1);
   MoveTo(0, 199);
   LineTo(319, 199);  // the clip is the whole screen again
@@ -332,7 +337,8 @@ TEST_F(Pages, SetMode20StartsClean) {
 class Dissolve : public Mode20 {};
 
 // Groups (plane offsets on page 0) covered in each presented frame of a dissolve to `colour`.
-std::vector<std::set<int>> CoveredPerFrame(const platform::HeadlessHost& host, size_t firstFrame, uint8_t colour) {
+std::vector<std::set<int>> CoveredPerFrame(const platform::HeadlessHost& host, size_t firstFrame,
+                                           uint8_t colour) {
   std::vector<std::set<int>> covered;
   for (size_t f = firstFrame; f < host.Frames().size(); ++f) {
     std::set<int> groups;
@@ -365,7 +371,8 @@ TEST_F(Dissolve, CoversTheShownPageOnceEachGroupInHalfASecond) {
   // Each frame adds groups and never loses one; no group is covered twice, since the growth
   // adds up to the 16,000 groups in as many steps as frames.
   for (size_t f = 1; f < covered.size(); ++f) {
-    EXPECT_TRUE(std::includes(covered[f].begin(), covered[f].end(), covered[f - 1].begin(), covered[f - 1].end()));
+    EXPECT_TRUE(std::includes(covered[f].begin(), covered[f].end(), covered[f - 1].begin(),
+                              covered[f - 1].end()));
     EXPECT_GT(covered[f].size(), covered[f - 1].size());
   }
   EXPECT_GE(covered.size(), 16u);  // shown as it goes, not all at once

@@ -16,10 +16,10 @@
 
 namespace {
 
-using platform::HeadlessHost;
-using platform::kCyclesPerTick;
 using fixtures::kEscape, fixtures::kLetterA, fixtures::kLetterB, fixtures::kLetterC,
     fixtures::kLetterD, fixtures::kSpace;
+using platform::HeadlessHost;
+using platform::kCyclesPerTick;
 
 TEST(Headless, RecordsOutputExitCodeAndDisplayChanges) {
   HeadlessHost host;

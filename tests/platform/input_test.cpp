@@ -12,10 +12,10 @@
 
 namespace {
 
-using platform::HeadlessHost;
 using fixtures::kDown, fixtures::kEnter, fixtures::kEscape, fixtures::kLeft, fixtures::kRight;
 using fixtures::kLetterA, fixtures::kLetterB, fixtures::kLetterC, fixtures::kLetterD,
     fixtures::kLetterE, fixtures::kLetterH, fixtures::kLetterM, fixtures::kSpace, fixtures::kUp;
+using platform::HeadlessHost;
 using platform_test::Mode20;
 
 class Keyboard : public Mode20 {};
@@ -117,8 +117,13 @@ TEST_F(Joystick, XCountsAndButtons) {
     int buttonBits;
   };
   const Case cases[] = {
-      {-1.0, 0, 6, 0},   {0.0, 1, 70, 1},   {1.0, 2, 134, 2},  {-5.0, 3, 6, 3},
-      {7.0, 7, 134, 3},  {0.5, 4, 102, 0},  {HeadlessHost::AxisForCount(79), 0, 79, 0},
+      {-1.0, 0, 6, 0},
+      {0.0, 1, 70, 1},
+      {1.0, 2, 134, 2},
+      {-5.0, 3, 6, 3},
+      {7.0, 7, 134, 3},
+      {0.5, 4, 102, 0},
+      {HeadlessHost::AxisForCount(79), 0, 79, 0},
       {HeadlessHost::AxisForCount(61), 0, 61, 0},
   };
   platform::SetStick(true, 0, 0, 0);

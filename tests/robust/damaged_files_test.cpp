@@ -21,14 +21,16 @@ namespace {
 TEST(DamagedDataFiles, EveryCopyEndsAsAGameMay) {
   std::ifstream in(BLORP_DAT_PATH, std::ios::binary);
   ASSERT_TRUE(in) << "the data file is built by the target blorp_dat: " << BLORP_DAT_PATH;
-  std::vector<uint8_t> original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> original((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 
   std::vector<fuzz::DamagedCopy> copies = fuzz::MakeDamagedCopies(original, 900);
   ASSERT_GE(copies.size(), 900u);
   // Copies that misbehave stay in damaged-copies/copy-N (their blorp.dat and log) to be replayed.
   std::filesystem::path work = std::filesystem::current_path() / "damaged-copies";
   int jobs = std::max(2, int(sysconf(_SC_NPROCESSORS_ONLN)));
-  std::vector<fuzz::CopyOutcome> outcomes = fuzz::PlayCopies(copies, jobs, true, 300, work.string());
+  std::vector<fuzz::CopyOutcome> outcomes =
+      fuzz::PlayCopies(copies, jobs, true, 300, work.string());
 
   std::map<std::string, int> endings;
   for (size_t i = 0; i < copies.size(); ++i) {
@@ -36,7 +38,8 @@ TEST(DamagedDataFiles, EveryCopyEndsAsAGameMay) {
     EXPECT_EQ(outcomes[i].fault, "") << "copy " << i << ": " << copies[i].what;
   }
   std::string summary;
-  for (const auto& [ending, count] : endings) summary += std::to_string(count) + "  " + ending + "\n";
+  for (const auto& [ending, count] : endings)
+    summary += std::to_string(count) + "  " + ending + "\n";
   std::cout << copies.size() << " damaged copies:\n" << summary;
   // The damage reaches both ways a game may end: some copies still play, some stop at start-up.
   EXPECT_GT(endings["exit 0: \"BLORP Version 1.04 \" .. \"Goodbye ! \""], 0) << summary;

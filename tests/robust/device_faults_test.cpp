@@ -47,7 +47,8 @@ void ExpectCleanGoodbye(const fuzz::GameEnding& e) {
 std::vector<int> Moves(const fuzz::GameEnding& e, double from, double to) {
   std::vector<int> moves;
   for (size_t i = 1; i < e.cursorX.size(); ++i)
-    if (e.frameTimes[i - 1] >= At(from) && e.frameTimes[i] < At(to)) moves.push_back(e.cursorX[i] - e.cursorX[i - 1]);
+    if (e.frameTimes[i - 1] >= At(from) && e.frameTimes[i] < At(to))
+      moves.push_back(e.cursorX[i] - e.cursorX[i - 1]);
   return moves;
 }
 
@@ -60,8 +61,8 @@ TEST_F(DeviceFaults, StickPulledOutMidGameAndPluggedBack) {
   script.more = [](HeadlessHost& h) {
     // The three calibration screens.
     for (double t : {1.0, 1.6, 2.2}) h.KeyAt(At(t), fixtures::kSpace.scan, fixtures::kSpace.chr);
-    h.StickAt(At(4.0), false, 0, 0, 0);                          // pulled out
-    h.StickAt(At(5.0), true, 0, 0, 0);                           // plugged back, centred
+    h.StickAt(At(4.0), false, 0, 0, 0);  // pulled out
+    h.StickAt(At(5.0), true, 0, 0, 0);   // plugged back, centred
     h.StickAt(At(6.0), true, HeadlessHost::AxisForCount(70 + 36), 0, 0);
     h.StickAt(At(7.0), true, 0, 0, 0);
     h.KeyAt(At(8.0), fixtures::kEscape.scan, fixtures::kEscape.chr);

@@ -28,13 +28,13 @@ TEST(ImageEdges, PixelRunsNeverLeaveTheActivePage) {
     bool draws;  // whether any of its pixels lands on the page
   };
   const Case cases[] = {
-      {2, 0xFFFF, 300, 199, 3, true}, {2, 400, -100, 0, 3, true},
-      {3, 320, 319, 199, 0, true},    {2, 1, 319, 5, 3, true},
+      {2, 0xFFFF, 300, 199, 3, true},       {2, 400, -100, 0, 3, true},
+      {3, 320, 319, 199, 0, true},          {2, 1, 319, 5, 3, true},
       {3, 0x8000, -32768, 32767, 3, false}, {2, 0, 10, 10, 3, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " width " << c.width << " at (" << c.x
-                                      << ", " << c.y << ") page " << c.page);
+    SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " width " << c.width << " at ("
+                                      << c.x << ", " << c.y << ") page " << c.page);
     std::vector<uint8_t> runs;
     for (int i = 0; i < 300; ++i) runs.insert(runs.end(), {uint8_t(1 + i % 250), 255, 255});
     fixtures::TempDir dir;

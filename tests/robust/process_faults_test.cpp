@@ -28,16 +28,16 @@ enum class Output { kPipe, kClosed, kBreaksAfterOneByte };
 
 struct ProcessRun {
   const char* what;
-  const char* audio;       // SDL_AUDIODRIVER
+  const char* audio;  // SDL_AUDIODRIVER
   Output output;
-  int signal;              // sent after `after` seconds; 0: none
-  double after;            // seconds after the version line
-  bool display = true;     // SDL_VIDEODRIVER=offscreen; false: no driver named and no DISPLAY
+  int signal;           // sent after `after` seconds; 0: none
+  double after;         // seconds after the version line
+  bool display = true;  // SDL_VIDEODRIVER=offscreen; false: no driver named and no DISPLAY
 };
 
 struct Ended {
   bool signalled = false;
-  int status = -1;         // exit code, or the signal
+  int status = -1;  // exit code, or the signal
   std::string out, err;
   bool timedOut = false;
 };
@@ -82,8 +82,10 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
   EXPECT_EQ(pipe(err), 0);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (run.output == Output::kClosed) posix_spawn_file_actions_addclose(&actions, 1);
-  else posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (run.output == Output::kClosed)
+    posix_spawn_file_actions_addclose(&actions, 1);
+  else
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, err[0]);
@@ -115,7 +117,9 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
   // The signal goes `after` seconds past the version line (the program has its handlers by
   // then); with no standard output to watch, `after` seconds past the start.
   auto start = std::chrono::steady_clock::now();
-  auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  auto since = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   bool watching = out[0] >= 0, started = !watching, sent = run.signal == 0;
   int status = 0;
   for (;;) {
@@ -124,8 +128,10 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
       if (poll(&p, 1, 5) > 0) {
         char b[4096];
         ssize_t n = read(out[0], b, sizeof b);
-        if (n > 0) e.out.append(b, size_t(n));
-        else watching = false;
+        if (n > 0)
+          e.out.append(b, size_t(n));
+        else
+          watching = false;
         if (!started && e.out.find("\r\n") != std::string::npos) {
           started = true;
           start = std::chrono::steady_clock::now();

@@ -2,13 +2,12 @@
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // What the fuzzers found in the packer, kept as regression tests.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "frontend/png.h"
 #include "tests/support/data_files.h"
@@ -71,8 +70,10 @@ TEST(PackerFindings, HugePngHeaderIsRefusedBeforeDecoding) {
   struct Case {
     const char* what;
     uint32_t width, height;
-  } cases[] = {{"a million square", 1000000, 1000000}, {"40000 square", 40000, 40000},
-               {"one column too wide", 321, 1}, {"one row too tall", 1, 201}};
+  } cases[] = {{"a million square", 1000000, 1000000},
+               {"40000 square", 40000, 40000},
+               {"one column too wide", 321, 1},
+               {"one row too tall", 1, 201}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> png = HandMadePng(c.width, c.height, {0, 0});

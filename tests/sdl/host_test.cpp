@@ -4,10 +4,8 @@
 // joysticks (present at start, unplugged and plugged back; a game controller's D-pad and a
 // plain joystick's hat), bound keys and the mute key, the clock, and the sound device closing
 // in silences and opening again for each tone.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
-
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,12 +119,16 @@ TEST(Host, DpadOrHatSteersAllTheWayAndTwoButtonsFire) {
       SDL_Joystick* stick = SDL_JoystickOpen(device);
       ASSERT_NE(stick, nullptr) << SDL_GetError();
       auto left = [&](bool on) {
-        if (d.controller) SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, on);
-        else SDL_JoystickSetVirtualHat(stick, 0, on ? SDL_HAT_LEFT : SDL_HAT_CENTERED);
+        if (d.controller)
+          SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, on);
+        else
+          SDL_JoystickSetVirtualHat(stick, 0, on ? SDL_HAT_LEFT : SDL_HAT_CENTERED);
       };
       auto right = [&](bool on) {
-        if (d.controller) SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, on);
-        else SDL_JoystickSetVirtualHat(stick, 0, on ? SDL_HAT_RIGHT : SDL_HAT_CENTERED);
+        if (d.controller)
+          SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, on);
+        else
+          SDL_JoystickSetVirtualHat(stick, 0, on ? SDL_HAT_RIGHT : SDL_HAT_CENTERED);
       };
       left(true);
       EXPECT_TRUE(Eventually([] { return JoyX(1) == 6; })) << JoyX(1);
@@ -315,8 +317,10 @@ TEST(Host, SoundClosesInSilenceAndOpensForEachToneKeepingItsChanges) {
     if (i == s.size()) break;
     size_t start = i, end = i, quiet = 0;
     for (; i < s.size() && quiet < 480; ++i) {  // 10 ms of silence ends a run
-      if (s[i] != 0) end = i, quiet = 0;
-      else ++quiet;
+      if (s[i] != 0)
+        end = i, quiet = 0;
+      else
+        ++quiet;
     }
     ASSERT_LT(runs, kTones) << "more runs of sound than tones";
     EXPECT_LT(std::abs(s[start]), 0.02f) << "run " << runs << " starts with a click";

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // SDL's keys as PC keys: the translation only; what each PC key gives is the front end's.
-#include <gtest/gtest.h>
+#include "sdl/keyboard.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "frontend/keys.h"
-#include "sdl/keyboard.h"
 
 namespace {
 
@@ -18,16 +18,26 @@ TEST(Keyboard, ScancodesNameThePcKeyInTheirPlace) {
     SDL_Scancode scancode;
     Key key;
   } cases[] = {
-      {SDL_SCANCODE_A, Key::kA},           {SDL_SCANCODE_Z, Key::kZ},
-      {SDL_SCANCODE_1, Key::k1},           {SDL_SCANCODE_9, Key::k9},
-      {SDL_SCANCODE_0, Key::k0},           {SDL_SCANCODE_F1, Key::kF1},
-      {SDL_SCANCODE_F10, Key::kF10},       {SDL_SCANCODE_F12, Key::kF12},
-      {SDL_SCANCODE_RETURN, Key::kEnter},  {SDL_SCANCODE_KP_ENTER, Key::kKeypadEnter},
-      {SDL_SCANCODE_UP, Key::kUp},         {SDL_SCANCODE_KP_8, Key::kKeypad8},
-      {SDL_SCANCODE_KP_0, Key::kKeypad0},  {SDL_SCANCODE_KP_PERIOD, Key::kKeypadPeriod},
-      {SDL_SCANCODE_ESCAPE, Key::kEscape}, {SDL_SCANCODE_NONUSBACKSLASH, Key::kIsoBackslash},
-      {SDL_SCANCODE_LSHIFT, Key::kLeftShift}, {SDL_SCANCODE_NUMLOCKCLEAR, Key::kNumLock},
-      {SDL_SCANCODE_LGUI, Key::kNone},     {SDL_SCANCODE_F13, Key::kNone},
+      {SDL_SCANCODE_A, Key::kA},
+      {SDL_SCANCODE_Z, Key::kZ},
+      {SDL_SCANCODE_1, Key::k1},
+      {SDL_SCANCODE_9, Key::k9},
+      {SDL_SCANCODE_0, Key::k0},
+      {SDL_SCANCODE_F1, Key::kF1},
+      {SDL_SCANCODE_F10, Key::kF10},
+      {SDL_SCANCODE_F12, Key::kF12},
+      {SDL_SCANCODE_RETURN, Key::kEnter},
+      {SDL_SCANCODE_KP_ENTER, Key::kKeypadEnter},
+      {SDL_SCANCODE_UP, Key::kUp},
+      {SDL_SCANCODE_KP_8, Key::kKeypad8},
+      {SDL_SCANCODE_KP_0, Key::kKeypad0},
+      {SDL_SCANCODE_KP_PERIOD, Key::kKeypadPeriod},
+      {SDL_SCANCODE_ESCAPE, Key::kEscape},
+      {SDL_SCANCODE_NONUSBACKSLASH, Key::kIsoBackslash},
+      {SDL_SCANCODE_LSHIFT, Key::kLeftShift},
+      {SDL_SCANCODE_NUMLOCKCLEAR, Key::kNumLock},
+      {SDL_SCANCODE_LGUI, Key::kNone},
+      {SDL_SCANCODE_F13, Key::kNone},
       {SDL_SCANCODE_MUTE, Key::kNone},
   };
   for (const Case& c : cases)

@@ -18,12 +18,12 @@ namespace fixtures {
 
 // ---- Library files ----
 struct Entry {
-  std::string name;           // stored as given (upper-case it yourself); cut to 13 characters
+  std::string name;  // stored as given (upper-case it yourself); cut to 13 characters
   uint8_t type = 0;
   std::vector<uint8_t> data;
   uint16_t imageWidth = 0;
   bool overrideLength = false;
-  int32_t dataLength = 0;     // written instead of data.size() when overrideLength is set
+  int32_t dataLength = 0;  // written instead of data.size() when overrideLength is set
 };
 
 inline void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) { PutLe16(out.data() + at, v); }

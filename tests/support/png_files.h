@@ -17,7 +17,7 @@ namespace fixtures {
 struct PngImage {
   bool ok = false;
   int width = 0, height = 0, colourType = -1, depth = 0;
-  std::vector<uint8_t> indices;    // one byte a pixel, row by row
+  std::vector<uint8_t> indices;        // one byte a pixel, row by row
   std::vector<pngio::Colour> palette;  // the PLTE chunk
 };
 
@@ -61,8 +61,8 @@ inline void PngChunk(std::vector<uint8_t>& out, const char* type,
 
 // What a PNG file says, as stored; nothing is checked, so the header may claim any size.
 struct RawPng {
-  uint32_t width = 0, height = 0;      // pixels
-  uint8_t depth = 8;                   // bits a sample
+  uint32_t width = 0, height = 0;  // pixels
+  uint8_t depth = 8;               // bits a sample
   uint8_t colourType = pngio::kPalette;
   std::vector<uint8_t> scanLines;      // the image data: each row its filter byte, then samples
   std::vector<pngio::Colour> palette;  // a PLTE chunk when not empty
@@ -99,8 +99,8 @@ inline std::vector<uint8_t> RawPngBytes(const RawPng& png) {
   size_t at = 0;
   do {
     size_t n = std::min<size_t>(data.size() - at, 65535);
-    z.insert(z.end(), {uint8_t(at + n == data.size()), uint8_t(n), uint8_t(n >> 8),
-                       uint8_t(~n), uint8_t(~n >> 8)});
+    z.insert(z.end(), {uint8_t(at + n == data.size()), uint8_t(n), uint8_t(n >> 8), uint8_t(~n),
+                       uint8_t(~n >> 8)});
     z.insert(z.end(), data.begin() + long(at), data.begin() + long(at + n));
     at += n;
   } while (at < data.size());

@@ -9,8 +9,8 @@
 namespace fixtures {
 
 struct Keystroke {
-  uint8_t scan;                        // the key's set-1 make code
-  uint8_t chr;                         // the character it types, unshifted
+  uint8_t scan;  // the key's set-1 make code
+  uint8_t chr;   // the character it types, unshifted
 };
 
 // ---- Arrows (the game's controls) ----

@@ -11,7 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
@@ -22,9 +24,10 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 // A tiny BDF font with every code 32 to 126: boxes standing on the baseline.
 std::string BoxFont(int firstCode = 32) {
-  std::string text = "STARTFONT 2.1\nFONT box\nSIZE 6 75 75\nFONTBOUNDINGBOX 4 5 0 0\n"
-                     "STARTPROPERTIES 1\nPIXEL_SIZE 6\nENDPROPERTIES\nCHARS " +
-                     std::to_string(127 - firstCode) + "\n";
+  std::string text =
+      "STARTFONT 2.1\nFONT box\nSIZE 6 75 75\nFONTBOUNDINGBOX 4 5 0 0\n"
+      "STARTPROPERTIES 1\nPIXEL_SIZE 6\nENDPROPERTIES\nCHARS " +
+      std::to_string(127 - firstCode) + "\n";
   for (int code = firstCode; code <= 126; ++code)
     text += "STARTCHAR c\nENCODING " + std::to_string(code) +
             "\nSWIDTH 500 0\nDWIDTH 5 0\nBBX 4 5 0 0\nBITMAP\nF0\n90\n90\n90\nF0\nENDCHAR\n";
@@ -36,7 +39,8 @@ class Cli : public ::testing::Test {
   std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -52,12 +56,13 @@ TEST_F(Cli, PackListAndExtractGiveBackWhatWentIn) {
   for (int i = 0; i < 300; ++i) blob.push_back(uint8_t(i * 13));
   dir_.Write("blob.bin", blob);
   dir_.Write("box.bdf", Bytes(BoxFont()));
-  dir_.Write("lib.manifest", Bytes("# a comment line\n\n"
-                                   "art.pcx      pcx          art.png\n"
-                                   "FONT.FGF     font         box.bdf   size=6  # trailing comment\n"
-                                   "blob.bin     raw          blob.bin\n"
-                                   "RUNS.2       runs         runs.png\n"
-                                   "RUNS.3       packed-runs  runs.png\n"));
+  dir_.Write("lib.manifest",
+             Bytes("# a comment line\n\n"
+                   "art.pcx      pcx          art.png\n"
+                   "FONT.FGF     font         box.bdf   size=6  # trailing comment\n"
+                   "blob.bin     raw          blob.bin\n"
+                   "RUNS.2       runs         runs.png\n"
+                   "RUNS.3       packed-runs  runs.png\n"));
   // Run from elsewhere: sources are found beside the manifest.
   RunResult packed = RunPack("pack " + Path("lib.manifest") + " " + Path("out.dat"));
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
@@ -77,7 +82,8 @@ TEST_F(Cli, PackListAndExtractGiveBackWhatWentIn) {
     // Bytes nobody reads are zero: after the name's NUL, offset 15, the width of non-run
     // entries, and 22 to 127.
     const uint8_t* h = library.data() + at;
-    for (size_t k = entries[i].name.size(); k < 14; ++k) EXPECT_EQ(h[k], 0) << names[i] << " byte " << k;
+    for (size_t k = entries[i].name.size(); k < 14; ++k)
+      EXPECT_EQ(h[k], 0) << names[i] << " byte " << k;
     EXPECT_EQ(h[15], 0);
     for (int k = 22; k < 128; ++k) ASSERT_EQ(h[k], 0) << names[i] << " byte " << k;
     EXPECT_EQ(h[20] | h[21] << 8, types[i] >= 2 ? 12 : 0) << names[i];
@@ -94,7 +100,9 @@ TEST_F(Cli, PackListAndExtractGiveBackWhatWentIn) {
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(listed[i].rfind(names[i], 0), 0u) << listed[i];
     EXPECT_NE(listed[i].find("type " + std::to_string(types[i])), std::string::npos) << listed[i];
-    EXPECT_NE(listed[i].find(" " + std::to_string(entries[i].data.size()) + " bytes"), std::string::npos) << listed[i];
+    EXPECT_NE(listed[i].find(" " + std::to_string(entries[i].data.size()) + " bytes"),
+              std::string::npos)
+        << listed[i];
   }
   EXPECT_NE(listed[0].find("37 x 9"), std::string::npos) << listed[0];
   EXPECT_NE(listed[3].find("12 x 4"), std::string::npos) << listed[3];
@@ -126,13 +134,14 @@ struct BadInput {
 };
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.what; }
 
-
 const BadInput kBadInputs[] = {
     {"MissingSource", "a missing source", "ART.PCX pcx absent.png\n", "absent.png"},
-    {"MissingFontPackage", "a missing font names its package", "F.FGF font absent.ttf size=9 package=fonts-foo\n", "fonts-foo"},
+    {"MissingFontPackage", "a missing font names its package",
+     "F.FGF font absent.ttf size=9 package=fonts-foo\n", "fonts-foo"},
     {"RgbPng", "an RGB PNG", "ART.PCX pcx rgb.png\n", "not an indexed"},
     {"PngWithTrns", "an indexed PNG with tRNS", "ART.PCX pcx trns.png\n", "tRNS"},
-    {"FontWithoutGlyph", "a font without a needed glyph", "F.FGF font short.bdf size=6\n", "code 32"},
+    {"FontWithoutGlyph", "a font without a needed glyph", "F.FGF font short.bdf size=6\n",
+     "code 32"},
     {"NameTooLong", "a name of 14 characters", "ABCDEFGHIJ.PCX pcx good.png\n", "longer than 13"},
     {"UnknownKind", "an unknown kind", "ART.PCX picture good.png\n", "unknown kind"},
     {"NoSource", "a line without its source", "ART.PCX pcx\n", "line 1"},
@@ -140,7 +149,8 @@ const BadInput kBadInputs[] = {
     {"BadNumber", "a bad number", "F.FGF font box.bdf size=six\n", "bad option"},
     {"FontWithoutSize", "a font without size", "F.FGF font box.bdf\n", "size="},
     {"SameNameTwice", "the same name twice", "A.PCX pcx good.png\na.pcx pcx good.png\n", "twice"},
-    {"BadLineAfterGoodOnes", "a bad line after good ones", "A.PCX pcx good.png\nF.FGF font box.bdf size=6\nB.PCX\n", "line 3"},
+    {"BadLineAfterGoodOnes", "a bad line after good ones",
+     "A.PCX pcx good.png\nF.FGF font box.bdf size=6\nB.PCX\n", "line 3"},
     {"NoManifest", "no manifest", nullptr, "lib.manifest"},
 };
 
@@ -193,7 +203,8 @@ TEST_F(Cli, ListAndExtractRefuseWhatTheyCannotRead) {
       {"a cut library", "list " + Path("cut.dat"), nullptr},
       {"a missing library", "list " + Path("absent.dat"), nullptr},
       {"a damaged header", "list " + Path("damaged.dat"), nullptr},
-      {"an unknown entry with a line feed", "extract " + Path("lib.dat") + " 'A\nB' " + Path("x.bin"), "x.bin"},
+      {"an unknown entry with a line feed",
+       "extract " + Path("lib.dat") + " 'A\nB' " + Path("x.bin"), "x.bin"},
       {"an unknown entry", "extract " + Path("lib.dat") + " NOPE " + Path("x.bin"), "x.bin"},
       {"a raw entry as PNG", "extract " + Path("lib.dat") + " RAW " + Path("x.png"), "x.png"},
       {"a missing argument", "extract " + Path("lib.dat") + " RAW", nullptr},

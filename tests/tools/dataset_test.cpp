@@ -43,13 +43,16 @@ struct Box {
 // Where FontDrawText puts the ink of `text` with the justification (0, 0) at (cx, cy): the
 // same formulas, worked on the font image as stored (rows top first). `ink` gets each pixel.
 template <typename F>
-void CentredInk(const std::vector<uint8_t>& font, int descent, const std::string& text, int cx, int cy, F ink) {
+void CentredInk(const std::vector<uint8_t>& font, int descent, const std::string& text, int cx,
+                int cy, F ink) {
   const int cell = font[0] * font[1];
   int w = 0, h = 0;
-  for (char c : text) w += font[size_t(2 + c - 32)], h = std::max<int>(h, font[size_t(98 + c - 32)]);
+  for (char c : text)
+    w += font[size_t(2 + c - 32)], h = std::max<int>(h, font[size_t(98 + c - 32)]);
   int x = cx - (w - 1) / 2, baseline = cy + (h - descent - 1) / 2;
   for (char c : text) {
-    int i = c - 32, width = font[size_t(2 + i)], height = font[size_t(98 + i)], bytes = (width >> 3) + 1;
+    int i = c - 32, width = font[size_t(2 + i)], height = font[size_t(98 + i)],
+        bytes = (width >> 3) + 1;
     for (int r = 0; r < height; ++r)
       for (int b = 0; b < bytes * 8; ++b)
         if (font[size_t(194 + i * cell + r * bytes + b / 8)] & (0x80 >> (b % 8)))
@@ -161,14 +164,16 @@ TEST_F(DataSet, BeamIsBrightAndOnlyTheBeamHasItsColour) {
   EXPECT_GE(Luminance(4), 40.0) << "the beam stands out on black";
   for (const Rect& r : {kCannon, kHit, kTarget})
     for (int y = r.y0; y <= r.y1; ++y)
-      for (int x = r.x0; x <= r.x1; ++x) ASSERT_NE(Sheet(x, y), 4) << r.what << " at (" << x << ", " << y << ")";
+      for (int x = r.x0; x <= r.x1; ++x)
+        ASSERT_NE(Sheet(x, y), 4) << r.what << " at (" << x << ", " << y << ")";
 }
 
 TEST_F(DataSet, StatusBarHasNoTransparentPixel) {
   ShowSheet();
   // Colour 0 would let the previous counts show through each redraw.
   for (int y = kStatusBar.y0; y <= kStatusBar.y1; ++y)
-    for (int x = kStatusBar.x0; x <= kStatusBar.x1; ++x) ASSERT_NE(Sheet(x, y), 0) << "(" << x << ", " << y << ")";
+    for (int x = kStatusBar.x0; x <= kStatusBar.x1; ++x)
+      ASSERT_NE(Sheet(x, y), 0) << "(" << x << ", " << y << ")";
 }
 
 TEST_F(DataSet, CalibrationLinesFitTheScreen) {
@@ -184,7 +189,9 @@ TEST_F(DataSet, CalibrationLinesFitTheScreen) {
   FontJustify(0, 0);
   for (const auto& line : lines) {
     Box ink;
-    for (int shadow : {0, 3}) CentredInk(font, descent, line.text, line.x + shadow, line.y + shadow, [&](int x, int y) { ink.Add(x, y); });
+    for (int shadow : {0, 3})
+      CentredInk(font, descent, line.text, line.x + shadow, line.y + shadow,
+                 [&](int x, int y) { ink.Add(x, y); });
     EXPECT_GE(ink.x0, 0) << line.text;
     EXPECT_LE(ink.x1, 319) << line.text;
     EXPECT_GE(ink.y0, 0) << line.text;
@@ -201,7 +208,8 @@ TEST_F(DataSet, CalibrationLinesFitTheScreen) {
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x)
         if (GetPixel(int16_t(x), int16_t(y)) == 9) drawn.Add(x, y);
-    CentredInk(font, descent, line.text, line.x, line.y, [&](int x, int y) { predicted.Add(x, y); });
+    CentredInk(font, descent, line.text, line.x, line.y,
+               [&](int x, int y) { predicted.Add(x, y); });
     EXPECT_EQ(drawn, predicted) << line.text;
   }
 }
@@ -211,7 +219,8 @@ TEST_F(DataSet, ScoreNumbersFitTheStatusBarAndReadOnIt) {
   int descent = 0;
   std::vector<uint8_t> font = Font("sterlg13.fgf", descent);
   EXPECT_LE(TotalAdvance(font, "88888"), 29);
-  for (char digit : std::string("0123456789-")) EXPECT_LE(TotalAdvance(font, std::string(5, digit)), 29) << digit;
+  for (char digit : std::string("0123456789-"))
+    EXPECT_LE(TotalAdvance(font, std::string(5, digit)), 29) << digit;
   EXPECT_GE(std::abs(Luminance(8) - Luminance(29)), 10.0) << "the face stands out from its edge";
   for (const char* number : {"0", "7", "88888", "32767", "-32768"}) {
     for (int place : {14, 301}) {
@@ -221,7 +230,8 @@ TEST_F(DataSet, ScoreNumbersFitTheStatusBarAndReadOnIt) {
           ink.Add(x, y);
           if (second == 1 && x >= 0 && x < 320) {
             EXPECT_GE(std::abs(Luminance(8) - Luminance(Sheet(x, y))), 20.0)
-                << number << " at " << place << ": the face on the bar at (" << x << ", " << y << ")";
+                << number << " at " << place << ": the face on the bar at (" << x << ", " << y
+                << ")";
           }
         });
       }
@@ -245,7 +255,8 @@ TEST_F(DataSet, FontsStandOnTheBaseline) {
       EXPECT_LT(width, 128) << name;
       EXPECT_GE(height, 1) << name;
       EXPECT_LE(bytes * height, cell) << name;
-      for (int b = 0; b < bytes; ++b) bottomInk |= font[size_t(194 + i * cell + (height - 1) * bytes + b)] != 0;
+      for (int b = 0; b < bytes; ++b)
+        bottomInk |= font[size_t(194 + i * cell + (height - 1) * bytes + b)] != 0;
     }
     EXPECT_TRUE(bottomInk) << name;
     EXPECT_GT(descent, 0) << name << ": descenders hang below the A";

@@ -33,7 +33,8 @@ std::string Bdf(const std::map<int, BdfGlyph>& glyphs) {
   for (const auto& [code, g] : glyphs) {
     int width = g.rows.empty() ? 0 : int(g.rows[0].size());
     out << "STARTCHAR c" << code << "\nENCODING " << code << "\nSWIDTH 500 0\nDWIDTH " << g.advance
-        << " 0\nBBX " << width << " " << g.rows.size() << " " << g.xoff << " " << g.yoff << "\nBITMAP\n";
+        << " 0\nBBX " << width << " " << g.rows.size() << " " << g.xoff << " " << g.yoff
+        << "\nBITMAP\n";
     for (const std::string& row : g.rows) {
       unsigned bits = 0;
       int bytes = (width + 7) / 8;
@@ -55,8 +56,9 @@ std::map<int, BdfGlyph> AllCodes() {
   glyphs[' '] = BdfGlyph{3, 0, 0, {}};
   glyphs['A'] = BdfGlyph{6, 0, 0, {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}};
   glyphs['g'] = BdfGlyph{4, 0, -2, {"###", "#.#", "###", "..#", "###"}};
-  glyphs['j'] = BdfGlyph{3, -1, -2, {"..#", "...", "..#", "..#", "..#", "##."}};         // left bearing -1
-  glyphs['W'] = BdfGlyph{6, 0, 0, {"#....##....#", "#....##....#", ".####..####."}};  // 12 wide, advance 6
+  glyphs['j'] = BdfGlyph{3, -1, -2, {"..#", "...", "..#", "..#", "..#", "##."}};  // left bearing -1
+  glyphs['W'] =
+      BdfGlyph{6, 0, 0, {"#....##....#", "#....##....#", ".####..####."}};  // 12 wide, advance 6
   glyphs['~'] = BdfGlyph{5, 7, 3, {"##", "##"}};  // ink past its one-byte row: moved left
   return glyphs;
 }
@@ -123,7 +125,8 @@ TEST(FontRender, SpacingAdjustsEveryAdvance) {
   std::string path = WriteBdf(dir, AllCodes());
   ASSERT_TRUE(pack::RenderFont(path, {10, 0}, plain, error)) << error;
   ASSERT_TRUE(pack::RenderFont(path, {10, -1}, tight, error)) << error;
-  for (int code : {'A', 'B', '0', ' '}) EXPECT_EQ(tight[size_t(2 + code - 32)], plain[size_t(2 + code - 32)] - 1);
+  for (int code : {'A', 'B', '0', ' '})
+    EXPECT_EQ(tight[size_t(2 + code - 32)], plain[size_t(2 + code - 32)] - 1);
 }
 
 TEST(FontRender, RefusesFontsTheGameCannotUse) {
@@ -166,15 +169,16 @@ struct RealFont {
 };
 void PrintTo(const RealFont& c, std::ostream* os) { *os << c.path; }
 
-
-class GameDrawsFreeTypeGlyphs : public MachineTest, public ::testing::WithParamInterface<RealFont> {};
+class GameDrawsFreeTypeGlyphs : public MachineTest,
+                                public ::testing::WithParamInterface<RealFont> {};
 
 // Ink pixels relative to the pen on the baseline (the row a capital A stands on).
 using Ink = std::set<std::pair<int, int>>;
 
 TEST_P(GameDrawsFreeTypeGlyphs, EveryCodeDrawnAsRendered) {
   const RealFont& font = GetParam();
-  ASSERT_TRUE(std::filesystem::exists(font.path)) << font.path << " is installed by the data set's font packages";
+  ASSERT_TRUE(std::filesystem::exists(font.path))
+      << font.path << " is installed by the data set's font packages";
   std::vector<uint8_t> image;
   std::string error;
   ASSERT_TRUE(pack::RenderFont(font.path, {font.size, 0}, image, error)) << error;
@@ -185,12 +189,16 @@ TEST_P(GameDrawsFreeTypeGlyphs, EveryCodeDrawnAsRendered) {
   FT_Face face;
   ASSERT_EQ(FT_Init_FreeType(&library), 0);
   ASSERT_EQ(FT_New_Face(library, font.path, 0, &face), 0);
-  if (FT_IS_SCALABLE(face)) ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, FT_UInt(font.size)), 0);
-  else ASSERT_EQ(FT_Select_Size(face, 0), 0);
+  if (FT_IS_SCALABLE(face))
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, FT_UInt(font.size)), 0);
+  else
+    ASSERT_EQ(FT_Select_Size(face, 0), 0);
 
   const int penX = 100, baseline = 100;
   for (int code = 33; code <= 126; ++code) {
-    ASSERT_EQ(FT_Load_Char(face, FT_ULong(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME), 0);
+    ASSERT_EQ(FT_Load_Char(face, FT_ULong(code),
+                           FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME),
+              0);
     const FT_Bitmap& b = face->glyph->bitmap;
     Ink expected;
     for (int y = 0; y < int(b.rows); ++y)
@@ -223,10 +231,12 @@ TEST_P(GameDrawsFreeTypeGlyphs, EveryCodeDrawnAsRendered) {
   FT_Done_FreeType(library);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, GameDrawsFreeTypeGlyphs,
-                         ::testing::Values(RealFont{"DejaVuSansBold22", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 22},
-                                           RealFont{"Fixed5x8", "/usr/share/fonts/X11/misc/5x8.pcf.gz", 8}),
-                         [](const auto& p) { return std::string(p.param.id); });
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, GameDrawsFreeTypeGlyphs,
+    ::testing::Values(RealFont{"DejaVuSansBold22",
+                               "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 22},
+                      RealFont{"Fixed5x8", "/usr/share/fonts/X11/misc/5x8.pcf.gz", 8}),
+    [](const auto& p) { return std::string(p.param.id); });
 
 }  // namespace
 }  // namespace tools_test

@@ -16,16 +16,20 @@ struct ImageCase {
 };
 void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.what; }
 
-
 const ImageCase kImageCases[] = {
     {"OneColumn", "one column", 1, 5, [](int, int y) { return 190 + y; }},
-    {"HighLiterals", "odd width, literals of 192 and more", 3, 4, [](int x, int y) { return 192 + x * 21 + y; }},
+    {"HighLiterals", "odd width, literals of 192 and more", 3, 4,
+     [](int x, int y) { return 192 + x * 21 + y; }},
     {"RunOf63", "a run of 63 of a high byte", 63, 2, [](int, int y) { return 200 + y; }},
     {"RunOf64", "a run of 64", 64, 3, [](int, int y) { return 7 + y; }},
     {"RunsOf64And65", "runs of 64 and 65 beside literals", 129, 2,
-     [](int x, int y) { return x < 64 ? 250 : x < 128 ? 3 + y : 255; }},
-    {"EveryValue", "odd width, every value", 255, 7, [](int x, int y) { return (x + 37 * y) & 255; }},
-    {"FullSheet", "the full sheet", 320, 200, [](int x, int y) { return (x / 9 + y / 5) % 3 == 0 ? (x ^ y) & 255 : y; }},
+     [](int x, int y) { return x < 64    ? 250
+                               : x < 128 ? 3 + y
+                                         : 255; }},
+    {"EveryValue", "odd width, every value", 255, 7,
+     [](int x, int y) { return (x + 37 * y) & 255; }},
+    {"FullSheet", "the full sheet", 320, 200,
+     [](int x, int y) { return (x / 9 + y / 5) % 3 == 0 ? (x ^ y) & 255 : y; }},
 };
 
 class PcxRoundTrip : public MachineTest, public ::testing::WithParamInterface<ImageCase> {};
@@ -50,7 +54,8 @@ TEST_P(PcxRoundTrip, GameShowsThePngsIndicesAndPalette) {
     for (int x = 0; x < c.width; ++x)
       ASSERT_EQ(GetPixel(int16_t(x), int16_t(y)), source.pixels[size_t(y * c.width + x)])
           << c.what << " at (" << x << ", " << y << ")";
-  for (int i = 0; i < 768; ++i) ASSERT_EQ(VgaDac()[i], source.palette[size_t(i)] >> 2) << "DAC byte " << i;
+  for (int i = 0; i < 768; ++i)
+    ASSERT_EQ(VgaDac()[i], source.palette[size_t(i)] >> 2) << "DAC byte " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PcxRoundTrip, ::testing::ValuesIn(kImageCases),
@@ -71,7 +76,8 @@ TEST(PcxEncoding, HeaderRunsAndPaletteByteForByte) {
   std::string error;
   ASSERT_TRUE(pack::EncodePcx(image, pcx, error)) << error;
   ASSERT_EQ(pcx.size(), 128u + 8 + 769);
-  EXPECT_EQ(std::vector<uint8_t>(pcx.begin(), pcx.begin() + 4), (std::vector<uint8_t>{10, 5, 1, 8}));
+  EXPECT_EQ(std::vector<uint8_t>(pcx.begin(), pcx.begin() + 4),
+            (std::vector<uint8_t>{10, 5, 1, 8}));
   EXPECT_EQ(pcx[8] | pcx[9] << 8, 67);    // Xmax
   EXPECT_EQ(pcx[10] | pcx[11] << 8, 0);   // Ymax
   EXPECT_EQ(pcx[65], 1);                  // planes
@@ -159,8 +165,10 @@ TEST_P(PixelRuns, GameShowsTheImage) {
   IndexedImage image = MakeImage(150, 5, [](int x, int y) { return y < 2 ? 9 : (x / 3 + y) % 16; });
   pack::LibraryEntry entry{"RUNS", type, 150, {}};
   std::string error;
-  if (type == 2) entry.data = pack::EncodePixelRuns(image);
-  else ASSERT_TRUE(pack::EncodePackedPixelRuns(image, entry.data, error)) << error;
+  if (type == 2)
+    entry.data = pack::EncodePixelRuns(image);
+  else
+    ASSERT_TRUE(pack::EncodePackedPixelRuns(image, entry.data, error)) << error;
   ASSERT_NE(OpenLibrary(pack::LibraryBytes({entry})), 0);
   SetColor(3);
   MoveTo(100, 50);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fonts/fonts.h"
+#include "frontend/png.h"
 #include "library/library.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
@@ -22,7 +23,6 @@
 #include "tests/support/data_files.h"
 #include "tests/support/mode20.h"
 #include "tests/support/png_files.h"
-#include "frontend/png.h"
 #include "tools/image.h"
 #include "tools/library_file.h"
 
@@ -95,7 +95,8 @@ inline std::string Slurp(const std::string& path) {
 // its own. A run that would block (on a named pipe, say) is stopped after a minute, exit 124.
 inline RunResult RunPack(const std::string& args) {
   fixtures::TempDir scratch;
-  std::string out = (scratch.path() / "stdout.txt").string(), err = (scratch.path() / "stderr.txt").string();
+  std::string out = (scratch.path() / "stdout.txt").string(),
+              err = (scratch.path() / "stderr.txt").string();
   std::string command =
       std::string("timeout 60 ") + BLORPPACK_PATH + " " + args + " >" + out + " 2>" + err;
   int status = std::system(command.c_str());
