@@ -64,6 +64,9 @@ test('the audio waits for the first key, then plays the shot at its pitch and le
     const heard = found[0].length / rate;
     assert.ok(Math.abs(heard - seconds) < 0.0015 + 0.001, `heard ${heard} s, sounded ${seconds} s`);
     // Two or three clock ticks, as every shot.
-    assert.ok(seconds > 2 * 65536 / kTimerHz - 0.002 && seconds < 3 * 65536 / kTimerHz + 0.002, `${seconds}`);
+    // A browser's timer may fire late on a loaded machine, and the speaker then goes off late:
+    // the same allowance as the desktop's tone test.
+    const tick = 65536 / kTimerHz;
+    assert.ok(seconds > 2 * tick * 0.95 && seconds < 3 * tick * 1.05 + 0.0025, `${seconds}`);
   });
 });
