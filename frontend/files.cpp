@@ -106,6 +106,17 @@ std::string ReplaceFile(const std::string& path, std::string_view bytes) {
   return {};
 }
 
+std::string WriteNewFile(const std::string& path, std::span<const uint8_t> bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode());
+  if (fd < 0) return Reason(path, errno);
+  int error =
+      WriteAll(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return {};
+  unlink(path.c_str());
+  return Reason(path, error);
+}
+
 Saved SaveScreenshotFile(const std::string& folder, const PictureWriter& writePicture) {
   if (std::string error = MakeFolders(folder); !error.empty()) return {"", error};
   std::string temporary;

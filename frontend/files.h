@@ -24,6 +24,11 @@ std::string MakeFolders(const std::string& path);
 // link is followed, so the link stays and its target is replaced. An error text, or empty.
 std::string ReplaceFile(const std::string& path, std::string_view bytes);
 
+// ---- New files ----
+// Creates `path` with `bytes`, never over anything already there (a link included); a file
+// left half written is removed. An error text, or empty.
+std::string WriteNewFile(const std::string& path, std::span<const uint8_t> bytes);
+
 // ---- Numbered screenshots ----
 struct Saved {
   std::string path;   // the file written; empty on failure

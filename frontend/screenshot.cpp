@@ -17,15 +17,20 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
   return pngio::WriteScreenPng(path, pixels, Palette8(dac).data(), error);
 }
 
-Saved SaveScreenshot(const std::string& folder, const uint8_t* pixels, const uint8_t* dac) {
+bool EncodeScreenshot(const uint8_t* pixels, const uint8_t* dac, std::vector<uint8_t>& out,
+                      std::string& error) {
   pngio::IndexedImage image;
   image.width = kWidth;
   image.height = kHeight;
   image.pixels.assign(pixels, pixels + kWidth * kHeight);
   image.palette = Palette8(dac);
+  return pngio::EncodeIndexed(image, out, error);
+}
+
+Saved SaveScreenshot(const std::string& folder, const uint8_t* pixels, const uint8_t* dac) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!pngio::EncodeIndexed(image, bytes, error)) return Saved{"", error};
+  if (!EncodeScreenshot(pixels, dac, bytes, error)) return Saved{"", error};
   return SaveScreenshotFile(folder, bytes);
 }
 

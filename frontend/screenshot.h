@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frontend/colours.h"  // DacTo8, Palette8
 #include "frontend/files.h"
@@ -14,6 +15,10 @@
 namespace frontend {
 
 // ---- Files ----
+// The PNG of `pixels` (320 x 200 colour indices) with the colour table `dac`, into `out`;
+// false, with the reason in `error`, when it cannot be made.
+bool EncodeScreenshot(const uint8_t* pixels, const uint8_t* dac, std::vector<uint8_t>& out,
+                      std::string& error);
 // Writes `pixels` (320 x 200 colour indices) with the colour table `dac` to `path`; false
 // when the file cannot be written.
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8_t* dac);

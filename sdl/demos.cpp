@@ -21,7 +21,6 @@
 #include "frontend/demo_file.h"
 #include "frontend/files.h"
 #include "frontend/paths.h"
-#include "frontend/png.h"
 #include "frontend/screenshot.h"
 #include "game/game.h"
 #include "game/play.h"
@@ -228,37 +227,14 @@ struct DemoTap::State {
   platform::Cycles firstFrame = 0;
   std::string error;
 
-  // Creates `name` in the folder, never over anything already there (a link included).
-  std::string WriteNew(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = folder + "/" + name;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return path + ": " + std::strerror(errno);
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += size_t(n);
-    }
-    std::string failed = done < bytes.size() ? path + ": " + std::strerror(errno) : "";
-    if (close(fd) != 0 && failed.empty()) failed = path + ": " + std::strerror(errno);
-    if (!failed.empty()) unlink(path.c_str());
-    return failed;
-  }
-
   void WriteFrame(const uint8_t* pixels, const uint8_t* dac, platform::Cycles now) {
     if (digest.frames == 1) firstFrame = now;
-    pngio::IndexedImage image;
-    image.width = 320;
-    image.height = 200;
-    image.pixels.assign(pixels, pixels + 64000);
-    image.palette = frontend::Palette8(dac);
     std::vector<uint8_t> bytes;
-    if (!pngio::EncodeIndexed(image, bytes, error)) return;
+    if (!frontend::EncodeScreenshot(pixels, dac, bytes, error)) return;
     char name[32];
     std::snprintf(name, sizeof name, "frame%05llu.png",
                   static_cast<unsigned long long>(digest.frames));
-    error = WriteNew(name, bytes);
+    error = frontend::WriteNewFile(folder + "/" + name, bytes);
     if (!error.empty()) return;
     double seconds = double(now - firstFrame) / double(platform::kTimerHz);
     if (std::fprintf(index, "%s %.6f\n", name, seconds) < 0 || std::fflush(index) != 0)
