@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "frontend/damage.h"
+
 namespace frontend {
 
 class PictureScaler {
@@ -26,6 +28,13 @@ class PictureScaler {
   // Fills Width() x Height() pixels at `out`, rows `pitch` bytes apart (at least 4 x Width()),
   // with colours[index] of the source pixel under each one; nothing else at `out` is written.
   void Scale(const uint8_t* indices, const uint32_t colours[256], void* out, int pitch);
+  // The destination pixels that show the source pixels of `area` (width or height 0 when
+  // none do, as when the picture is scaled down).
+  Area Destination(const Area& area) const;
+  // As Scale, but only the pixels of Destination(area) are written; `out` is still the
+  // destination's top left corner. What the rest shows is left as it was.
+  void ScaleArea(const uint8_t* indices, const uint32_t colours[256], void* out, int pitch,
+                 const Area& area);
 
  private:
   int width_ = 0, height_ = 0;

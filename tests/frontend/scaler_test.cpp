@@ -83,4 +83,49 @@ TEST(Scaler, WholeNumberScalesGiveEqualBlocks) {
   EXPECT_EQ(wrong, 0);
 }
 
+// An area's scaling writes exactly the destination pixels whose source lies in the area, the
+// same as the whole picture's scaling there, and leaves every other pixel as it was.
+TEST(Scaler, AnAreaWritesJustThePixelsThatShowIt) {
+  std::mt19937 random(5);
+  std::vector<uint8_t> indices(320 * 200);
+  for (uint8_t& i : indices) i = uint8_t(random());
+  uint32_t colours[256];
+  for (uint32_t& c : colours) c = 0xFF000000u | (random() & 0xFFFFFFu);
+  const frontend::Area areas[] = {{0, 0, 320, 200}, {0, 0, 16, 8},     {304, 192, 16, 8},
+                                  {32, 24, 48, 32}, {160, 0, 16, 168}, {319, 0, 1, 200},
+                                  {-8, 190, 40, 30}};  // reaches past the picture: clipped
+  const int sizes[][2] = {{320, 200}, {960, 720}, {1597, 1199}, {200, 150}, {3, 1000}};
+  PictureScaler scaler;
+  for (const auto& size : sizes) {
+    int width = size[0], height = size[1];
+    scaler.SetSize(width, height);
+    for (const frontend::Area& area : areas) {
+      std::vector<uint32_t> out(size_t(width) * size_t(height), kUntouched);
+      scaler.ScaleArea(indices.data(), colours, out.data(), width * 4, area);
+      frontend::Area to = scaler.Destination(area);
+      int wrong = 0, spilled = 0, outside = 0;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          int sx = int(std::floor((x + 0.5) * 320.0 / width));
+          int sy = int(std::floor((y + 0.5) * 200.0 / height));
+          bool shows =
+              sx >= area.x && sx < area.x + area.width && sy >= area.y && sy < area.y + area.height;
+          bool inside = x >= to.x && x < to.x + to.width && y >= to.y && y < to.y + to.height;
+          uint32_t got = out[size_t(y) * size_t(width) + size_t(x)];
+          outside += shows != inside;
+          if (shows)
+            wrong += got != Reference(indices, colours, width, height, x, y);
+          else
+            spilled += got != kUntouched;
+        }
+      }
+      SCOPED_TRACE(testing::Message() << width << "x" << height << " area " << area.x << ","
+                                      << area.y << " " << area.width << "x" << area.height);
+      EXPECT_EQ(outside, 0);
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(spilled, 0);
+    }
+  }
+}
+
 }  // namespace
