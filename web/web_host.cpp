@@ -16,6 +16,7 @@
 
 #include "frontend/clock.h"
 #include "frontend/colours.h"
+#include "frontend/damage.h"
 #include "frontend/keys.h"
 #include "frontend/png_writer.h"
 #include "frontend/synth.h"
@@ -25,7 +26,9 @@
 
 // ---- The page's side ----
 EM_JS(void, PageSetDisplay, (int open), { Module.blorpPage.setDisplay(!!open); });
-EM_JS(void, PagePresent, (const uint8_t* rgba), { Module.blorpPage.present(rgba); });
+// The frame as RGBA and the areas of it that the canvas is to take (x, y, width, height each).
+EM_JS(void, PagePresent, (const uint8_t* rgba, const int32_t* areas, int count),
+      { Module.blorpPage.present(rgba, HEAP32.subarray(areas >> 2, (areas >> 2) + 4 * count)); });
 EM_JS(int, PageFrameShown, (), { return Module.blorpPage.frameShown() ? 1 : 0; });
 // A frame not yet on screen is waited for, up to a refresh or two; a hidden page never
 // refreshes, so the wait is bounded.
@@ -57,7 +60,7 @@ EM_JS(void, PageEnd, (int code, int restart),
 namespace webhost {
 namespace {
 
-constexpr int kPicture = 320 * 200;
+constexpr int kWidth = 320, kHeight = 200, kPicture = kWidth * kHeight;
 constexpr double kRestSeconds = 0.5;    // silent this long, the page suspends its audio
 constexpr double kResyncSeconds = 0.5;  // the sound clock this far off jumps to the machine's
 // The page's audio asks for buffers on a 10 ms grid, up to 7 ms early or late against their
@@ -75,10 +78,13 @@ struct Stick {
 struct State {
   double startMs = emscripten_get_now();
   bool displayOpen = false;
-  std::array<uint32_t, kPicture> rgba{};
-  std::array<uint8_t, kPicture> shownPixels{};  // the page on the canvas, for screenshots
-  std::array<uint8_t, 768> shownDac{};
+  std::array<uint32_t, kPicture> rgba{};        // the canvas's picture, the page reads it
+  std::array<uint8_t, kPicture> shownPixels{};  // the page on the canvas: screenshots, and
+  std::array<uint8_t, 768> shownDac{};          // what the next frame is compared with
+  std::array<uint32_t, 256> colours{};          // shownDac as RGBA
+
   bool framePresented = false;            // a frame went to the canvas ...
+  bool canvasKept = false;                // ... and it still holds shownPixels in shownDac
   std::vector<frontend::Keystroke> keys;  // typed since the last Pump
   Stick stick;                            // as last told to the machine
   bool stickKnown = false;
@@ -110,6 +116,7 @@ void WebHost::Play() {
   state.restartRequested = false;
   state.keys.clear();
   state.stickKnown = false;
+  state.canvasKept = false;  // a new game draws its first frame whole
   platform::PowerOn(this);
   BlorpMain();
 }
@@ -185,6 +192,7 @@ bool WebHost::DisplayAvailable() { return true; }
 bool WebHost::SetDisplay(bool open) {
   state.displayOpen = open;
   state.framePresented = false;
+  state.canvasKept = false;
   PageSetDisplay(open);
   return true;
 }
@@ -193,17 +201,35 @@ void WebHost::Present(const uint8_t* pixels, const uint8_t* dac) {
   if (!state.displayOpen) return;
   // Every frame is on screen for at least one refresh, as on the desktop.
   if (state.framePresented && !PageFrameShown()) PageAwaitRefresh();
-  std::array<uint8_t, 768> palette = frontend::Palette8(dac);
-  std::array<uint32_t, 256> colours;
-  for (int i = 0; i < 256; ++i) {
-    colours[i] = uint32_t(palette[3 * i]) | uint32_t(palette[3 * i + 1]) << 8 |
-                 uint32_t(palette[3 * i + 2]) << 16 | 0xFF000000u;
+  // Under the same colours only what changed goes to the canvas, which keeps the rest; a new
+  // colour table, or a canvas just opened or cleared, takes the whole frame.
+  std::vector<frontend::Area> areas;
+  if (state.canvasKept && std::equal(dac, dac + 768, state.shownDac.begin())) {
+    areas = frontend::ChangedAreas(state.shownPixels.data(), pixels);
+  } else {
+    areas.push_back({0, 0, kWidth, kHeight});
+    std::copy(dac, dac + 768, state.shownDac.begin());
+    std::array<uint8_t, 768> palette = frontend::Palette8(dac);
+    for (int i = 0; i < 256; ++i) {
+      state.colours[i] = uint32_t(palette[3 * i]) | uint32_t(palette[3 * i + 1]) << 8 |
+                         uint32_t(palette[3 * i + 2]) << 16 | 0xFF000000u;
+    }
   }
-  std::copy(pixels, pixels + kPicture, state.shownPixels.begin());
-  std::copy(dac, dac + 768, state.shownDac.begin());
-  for (int i = 0; i < kPicture; ++i) state.rgba[i] = colours[pixels[i]];
-  PagePresent(reinterpret_cast<const uint8_t*>(state.rgba.data()));
+  std::vector<int32_t> rectangles;
+  for (const frontend::Area& area : areas) {
+    for (int y = area.y; y < area.y + area.height; ++y) {
+      int first = y * kWidth + area.x;
+      for (int i = first; i < first + area.width; ++i) state.rgba[i] = state.colours[pixels[i]];
+      std::copy(pixels + first, pixels + first + area.width, state.shownPixels.begin() + first);
+    }
+    rectangles.insert(rectangles.end(), {area.x, area.y, area.width, area.height});
+  }
+  // A frame the same as the one shown puts nothing on the canvas but is still a frame: it
+  // waits out its refresh as any other.
+  PagePresent(reinterpret_cast<const uint8_t*>(state.rgba.data()), rectangles.data(),
+              int(areas.size()));
   state.framePresented = true;
+  state.canvasKept = true;
 }
 
 platform::Cycles WebHost::Now() { return NowCycles(); }

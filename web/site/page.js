@@ -11,7 +11,6 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('picture'), screen = $('screen'), panel = $('panel'), status = $('status');
   const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
-  const image = context2d.createImageData(320, 200);
   const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [] };
   const digesting = testing && !params.has('nodigest');  // the benchmarks measure without
   if (testing) {
@@ -94,12 +93,24 @@
     for (const w of waiters) w();
   }
 
-  function present(ptr) {
-    image.data.set(mod.HEAPU8.subarray(ptr, ptr + 320 * 200 * 4));
-    context2d.putImageData(image, 0, 0);
+  // The program's picture read in place; made again should the program's memory be replaced.
+  let image = null;
+  test.puts = [];  // for the tests: how many pixels each frame put on the canvas
+  function present(ptr, areas) {
+    if (!image || image.data.buffer !== mod.HEAPU8.buffer || image.data.byteOffset !== ptr)
+      image = new ImageData(new Uint8ClampedArray(mod.HEAPU8.buffer, ptr, 320 * 200 * 4), 320, 200);
+    // Only the areas that changed: the canvas keeps the rest, and the compositor redraws as little.
+    let put = 0;
+    for (let i = 0; i < areas.length; i += 4) {
+      context2d.putImageData(image, 0, 0, areas[i], areas[i + 1], areas[i + 2], areas[i + 3]);
+      put += areas[i + 2] * areas[i + 3];
+    }
     shown = false;
     requestAnimationFrame(onRefresh);
-    if (testing && test.frameTimes.length < 10000) test.frameTimes.push(performance.now());
+    if (testing && test.frameTimes.length < 10000) {
+      test.frameTimes.push(performance.now());
+      test.puts.push(put);
+    }
     if (digesting && test.frames.length < 400) test.frames.push(digest(context2d.getImageData(0, 0, 320, 200).data));
   }
 

@@ -8,10 +8,12 @@ const { test } = require('node:test');
 const h = require('./harness.js');
 
 const kFrames = 12;
+const desktopFrames = (count) => execFileSync(process.env.BLORP_WEB_FRAMES,
+  [process.env.BLORP_DATA, String(h.timeOfDayTicks()), String(count)])
+  .toString().trim().split('\n');
 
 test('the first frames are the desktop host\'s, pixel for pixel', async () => {
-  const expected = execFileSync(process.env.BLORP_WEB_FRAMES,
-    [process.env.BLORP_DATA, String(h.timeOfDayTicks()), String(kFrames)]).toString().trim().split('\n');
+  const expected = desktopFrames(kFrames);
   assert.strictEqual(expected.length, kFrames);
   await h.withBrowser(async ({ browser, url }) => {
     const page = await h.openGame(browser, url, { frames: kFrames });
@@ -45,5 +47,30 @@ test('the picture is placed as on the desktop, centred, and follows the window',
       assert.ok(Math.abs(s.left - s.right) <= 1.5 && Math.abs(s.top - s.bottom) <= 1.5, JSON.stringify(s));
     }
     assert.notStrictEqual(sizes[0].w, sizes[1].w);
+  });
+});
+
+test('play puts only what changed, the canvas still the desktop\'s, Play again too', async () => {
+  const kPlay = 30, kWhole = 320 * 200;
+  const expected = desktopFrames(kPlay);
+  await h.withBrowser(async ({ browser, url }) => {
+    const page = await h.openGame(browser, url, { frames: kPlay });
+    const first = await page.evaluate((n) => ({ frames: window.blorpTest.frames.slice(0, n),
+      puts: window.blorpTest.puts.slice(0, n) }), kPlay);
+    assert.deepStrictEqual(first.frames, expected);
+    assert.strictEqual(first.puts[0], kWhole);
+    // Past the opening colours, a frame of play moves a few things and puts little more.
+    for (const put of first.puts.slice(2)) assert.ok(put < kWhole / 4, JSON.stringify(first.puts));
+    await page.keyboard.press('Escape');
+    await h.until(page, () => window.blorpTest.ends.length === 1);
+    const ended = await page.evaluate(() => window.blorpTest.frames.length);
+    await page.click('#again');
+    await h.waitFrames(page, ended + kFrames);
+    const again = await page.evaluate((from, n) => ({
+      frames: window.blorpTest.frames.slice(from, from + n),
+      puts: window.blorpTest.puts.slice(from, from + n) }), ended, kFrames);
+    assert.deepStrictEqual(again.frames, expected.slice(0, kFrames));
+    assert.strictEqual(again.puts[0], kWhole);
+    assert.deepStrictEqual(page.errors, []);
   });
 });
