@@ -140,6 +140,9 @@
     if (!audio.gain) return;
     audio.gain.gain.value = settings.get('mute') ? 0 : settings.get('volume') / 100;
   }
+  // Made by the first key or click, within its own event: browsers allow sound from there on.
+  // Not before: making it keeps the page's thread from a few to over a hundred milliseconds,
+  // which at the start would hold the game back or stretch its speed measurement.
   function makeAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || audio.context) return;
@@ -147,13 +150,14 @@
     audio.gain = audio.context.createGain();
     audio.gain.connect(audio.context.destination);
     applyVolume();
-    // Made at once, so the first key can start it within its own event; suspended until a
-    // tone sounds, whatever the browser allows.
+    // Suspended until a tone sounds.
     if (audio.context.state !== 'suspended') audio.context.suspend();
   }
   // The first key or click: browsers allow sound from here on.
   function allowSound() {
-    if (audio.allowed || !audio.context || !mod) return;
+    if (audio.allowed || !mod) return;
+    makeAudio();
+    if (!audio.context) return;
     audio.allowed = true;
     const ctx = audio.context;
     audio.node = ctx.createScriptProcessor(kBufferFrames, 0, 1);
@@ -414,8 +418,6 @@
     if (bytes) mod.FS.writeFile('/blorp.dat', bytes);
     else notice = 'The data file blorp.dat could not be downloaded. Drop one on the page to play.';
     fit();
-    // Made before the game starts: made during its first frames, it shifts their timing.
-    makeAudio();
     play();
     // Not needed for the first frame.
     if ('serviceWorker' in navigator && !params.has('nosw')) {
