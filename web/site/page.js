@@ -10,6 +10,7 @@
   const testing = params.has('test');  // the browser tests' hooks
   const $ = (id) => document.getElementById(id);
   const canvas = $('picture'), screen = $('screen'), panel = $('panel'), status = $('status');
+  const side = $('side');
   const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
   const image = context2d.createImageData(320, 200);
   const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [] };
@@ -55,7 +56,13 @@
   }
 
   let notice = '';  // what stays said whatever the game does
-  function say(text) { status.textContent = [notice, text].filter((t) => t).join(' '); }
+  function say(text) {
+    status.textContent = [notice, text].filter((t) => t).join(' ');
+    if (status.textContent) showSide();
+  }
+  // The panel and the controls below the picture come once the game has started: laying out
+  // their text first (the fonts' first use in a fresh page) would hold the game back.
+  function showSide() { side.hidden = false; }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     say('This browser cannot run WebAssembly, which the game needs. ' +
@@ -129,8 +136,8 @@
     });
   }
   // The panel below grows as the game writes, and the window may change: either resizes the
-  // picture's area.
-  new ResizeObserver(fit).observe(screen);
+  // picture's area. Watched from the start of the game on; the first call places the picture.
+  const resizes = new ResizeObserver(fit);
   document.addEventListener('fullscreenchange', fit);
 
   // ---- Sound: the speaker rendered by the program, pulled by the page's audio ----
@@ -385,9 +392,10 @@
 
   // ---- Start: the program and the data together, then the game at once ----
   // index.html began fetching both, and compiling the program, before this script arrived.
+  // Only what the game needs before its first wait comes first; the rest waits for it.
   const early = window.blorpEarly || {};
-  const data = (early.data || fetch('blorp.dat'))
-    .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(r.status)))
+  const data = (early.data || fetch('blorp.dat')
+    .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(r.status))))
     .then((b) => new Uint8Array(b), () => null);
   if (typeof window.createBlorp !== 'function') {
     say('The game could not be loaded: blorp.js is missing.');
@@ -413,13 +421,15 @@
   })]);
   Promise.all([program, data]).then(([loaded, bytes]) => {
     mod = loaded;
-    settings.load();
-    showSettings();
     if (bytes) mod.FS.writeFile('/blorp.dat', bytes);
     else notice = 'The data file blorp.dat could not be downloaded. Drop one on the page to play.';
-    fit();
     play();
-    // Not needed for the first frame.
+    // The game is now in its speed measurement, waiting for the clock: the settings, the
+    // picture's place and the panel's first layout fit in that wait.
+    settings.load();
+    showSettings();
+    showSide();
+    resizes.observe(screen);
     if ('serviceWorker' in navigator && !params.has('nosw')) {
       navigator.serviceWorker.register('sw.js').catch(() => {});
     }
