@@ -36,7 +36,7 @@ cmake --build "$out/wasm" -j"$jobs" >/dev/null
 site="$out/site"
 rm -rf "$site.new"
 mkdir -p "$site.new"
-cp "$root"/web/site/{index.html,style.css,page.js,manifest.webmanifest,icon.svg} "$site.new/"
+cp "$root"/web/site/{index.html,page.js,manifest.webmanifest,icon.svg} "$site.new/"
 cp "$out/wasm/blorp.js" "$out/wasm/blorp.wasm" "$site.new/"
 cp "$dat" "$site.new/blorp.dat"
 # The service worker keeps this version's files under a name of their own.
