@@ -53,7 +53,7 @@ async function cpuOver(browser, seconds, during) {
 
 async function main() {
   const site = process.argv[2];
-  const files = ['index.html', 'style.css', 'page.js', 'blorp.js', 'blorp.wasm', 'blorp.dat',
+  const files = ['index.html', 'page.js', 'blorp.js', 'blorp.wasm', 'blorp.dat',
     'manifest.webmanifest', 'icon.svg', 'sw.js'];
   let gz = 0, raw = 0;
   for (const f of files) {

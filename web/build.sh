@@ -36,8 +36,11 @@ cmake --build "$out/wasm" -j"$jobs" >/dev/null
 site="$out/site"
 rm -rf "$site.new"
 mkdir -p "$site.new"
-cp "$root"/web/site/{index.html,style.css,page.js,manifest.webmanifest,icon.svg} "$site.new/"
-cp "$out/wasm/blorp.js" "$out/wasm/blorp.wasm" "$site.new/"
+cp "$root"/web/site/{index.html,page.js,manifest.webmanifest,icon.svg} "$site.new/"
+# The runtime's functions are mostly first called at the start, each then compiled on the
+# page's thread: the comment has Chromium compile the whole file while it downloads, off it.
+{ echo '//# allFunctionsCalledOnLoad'; cat "$out/wasm/blorp.js"; } > "$site.new/blorp.js"
+cp "$out/wasm/blorp.wasm" "$site.new/"
 cp "$dat" "$site.new/blorp.dat"
 # The service worker keeps this version's files under a name of their own.
 version="$(cat "$site.new"/* | sha256sum | cut -c1-12)"

@@ -10,6 +10,7 @@
   const testing = params.has('test');  // the browser tests' hooks
   const $ = (id) => document.getElementById(id);
   const canvas = $('picture'), screen = $('screen'), panel = $('panel'), status = $('status');
+  const side = $('side');
   const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
   const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [] };
   const digesting = testing && !params.has('nodigest');  // the benchmarks measure without
@@ -54,7 +55,13 @@
   }
 
   let notice = '';  // what stays said whatever the game does
-  function say(text) { status.textContent = [notice, text].filter((t) => t).join(' '); }
+  function say(text) {
+    status.textContent = [notice, text].filter((t) => t).join(' ');
+    if (status.textContent) showSide();
+  }
+  // The panel and the controls below the picture come once the game has started: laying out
+  // their text first (the fonts' first use in a fresh page) would hold the game back.
+  function showSide() { side.hidden = false; }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     say('This browser cannot run WebAssembly, which the game needs. ' +
@@ -140,8 +147,8 @@
     });
   }
   // The panel below grows as the game writes, and the window may change: either resizes the
-  // picture's area.
-  new ResizeObserver(fit).observe(screen);
+  // picture's area. Watched from the start of the game on; the first call places the picture.
+  const resizes = new ResizeObserver(fit);
   document.addEventListener('fullscreenchange', fit);
 
   // ---- Sound: the speaker rendered by the program, pulled by the page's audio ----
@@ -151,6 +158,9 @@
     if (!audio.gain) return;
     audio.gain.gain.value = settings.get('mute') ? 0 : settings.get('volume') / 100;
   }
+  // Made by the first key or click, within its own event: browsers allow sound from there on.
+  // Not before: making it keeps the page's thread from a few to over a hundred milliseconds,
+  // which at the start would hold the game back or stretch its speed measurement.
   function makeAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || audio.context) return;
@@ -158,13 +168,14 @@
     audio.gain = audio.context.createGain();
     audio.gain.connect(audio.context.destination);
     applyVolume();
-    // Made at once, so the first key can start it within its own event; suspended until a
-    // tone sounds, whatever the browser allows.
+    // Suspended until a tone sounds.
     if (audio.context.state !== 'suspended') audio.context.suspend();
   }
   // The first key or click: browsers allow sound from here on.
   function allowSound() {
-    if (audio.allowed || !audio.context || !mod) return;
+    if (audio.allowed || !mod) return;
+    makeAudio();
+    if (!audio.context) return;
     audio.allowed = true;
     const ctx = audio.context;
     audio.node = ctx.createScriptProcessor(kBufferFrames, 0, 1);
@@ -392,9 +403,10 @@
 
   // ---- Start: the program and the data together, then the game at once ----
   // index.html began fetching both, and compiling the program, before this script arrived.
+  // Only what the game needs before its first wait comes first; the rest waits for it.
   const early = window.blorpEarly || {};
-  const data = (early.data || fetch('blorp.dat'))
-    .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(r.status)))
+  const data = (early.data || fetch('blorp.dat')
+    .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(r.status))))
     .then((b) => new Uint8Array(b), () => null);
   if (typeof window.createBlorp !== 'function') {
     say('The game could not be loaded: blorp.js is missing.');
@@ -420,15 +432,15 @@
   })]);
   Promise.all([program, data]).then(([loaded, bytes]) => {
     mod = loaded;
-    settings.load();
-    showSettings();
     if (bytes) mod.FS.writeFile('/blorp.dat', bytes);
     else notice = 'The data file blorp.dat could not be downloaded. Drop one on the page to play.';
-    fit();
-    // Made before the game starts: made during its first frames, it shifts their timing.
-    makeAudio();
     play();
-    // Not needed for the first frame.
+    // The game is now in its speed measurement, waiting for the clock: the settings, the
+    // picture's place and the panel's first layout fit in that wait.
+    settings.load();
+    showSettings();
+    showSide();
+    resizes.observe(screen);
     if ('serviceWorker' in navigator && !params.has('nosw')) {
       navigator.serviceWorker.register('sw.js').catch(() => {});
     }

@@ -5,7 +5,7 @@
 // network fails. The build writes the version into the cache's name.
 'use strict';
 const kCache = 'blorp-@VERSION@';
-const kFiles = ['./', 'index.html', 'style.css', 'page.js', 'blorp.js', 'blorp.wasm', 'blorp.dat',
+const kFiles = ['./', 'index.html', 'page.js', 'blorp.js', 'blorp.wasm', 'blorp.dat',
   'manifest.webmanifest', 'icon.svg'];
 
 self.addEventListener('install', (event) => {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-// Sound: silent and suspended until the first key, then the desktop's tones, pitch and length,
-// then suspended again once the speaker rests.
+// Sound: no audio at all until the first key, then the desktop's tones, pitch and length, then
+// suspended once the speaker rests.
 'use strict';
 const assert = require('node:assert');
 const { test } = require('node:test');
@@ -40,7 +40,7 @@ test('the audio waits for the first key, then plays the shot at its pitch and le
   await h.withBrowser(async ({ browser, url }) => {
     const page = await h.openGame(browser, url, { frames: 3 });
     await h.sleep(300);
-    assert.strictEqual(await page.evaluate(() => window.blorpTest.audioState()), 'suspended');
+    assert.strictEqual(await page.evaluate(() => window.blorpTest.audioState()), 'none');
     await page.keyboard.press('ArrowUp');
     await h.until(page, () => window.blorpTest.audioState() === 'running');
     await h.until(page, () => window.blorpTest.speaker.filter((s) => s.soundAllowed).length >= 2);
