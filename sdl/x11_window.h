@@ -26,6 +26,12 @@ void ForgetXWindow();                   // the window was closed by the host its
 // already destroyed; a lost window gets that word from us.
 void BeforeDestroy(SDL_Window* window);
 
+// ---- Waiting (the window thread) ----
+// Waits on the watched window's X connection and on `wakeFd` (an eventfd, emptied here) for
+// at most `timeoutMs` (-1: no limit), after flushing what Xlib holds for the server; no wait
+// when Xlib has events read already. False, at once, without an X window or a wake count.
+bool WaitOnX(int wakeFd, int timeoutMs);
+
 // ---- Asking (any thread) ----
 bool XWindowGone();  // the watched window was destroyed under us
 
