@@ -3,7 +3,8 @@
 // The window under X11: a window destroyed by another client (xdotool windowclose) is a close,
 // not a fault; so is the connection itself lost (xdotool windowkill, the server gone). Xlib's
 // default handlers would end the program at the next call on the window, or at once from the
-// window thread when the connection goes, under the machine's feet.
+// window thread when the connection goes, under the machine's feet. And the window thread's
+// wait on that connection, cheaper than SDL's own.
 #pragma once
 
 #include <SDL.h>
