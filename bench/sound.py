@@ -4,8 +4,8 @@
 """The sound benchmark's figures (bench/sound runs it).
 
 sound.py snap OUT PID...
-    writes every thread of each PID (processor ticks, context switches) and the monotonic
-    time, as JSON.
+    writes every thread of each PID (processor nanoseconds, context switches) and the
+    monotonic time, as JSON.
 sound.py tones PLAY.json RAW TIMES OUT.json
     finds the tones in the null sink's monitor as parec recorded it (RAW, 48 kHz float mono,
     with the arrival times of its pieces in TIMES from blorp_audio_tap) and sets them beside the
@@ -38,7 +38,9 @@ ONSET_MS, LENGTH_MS = 30, 5
 def snap(out, *pids):
     r = {
         "time_ns": time.clock_gettime_ns(time.CLOCK_MONOTONIC),
-        "hz": os.sysconf("SC_CLK_TCK"),
+        # Processor time comes from schedstat, in nanoseconds: stat's utime and stime count
+        # 10 ms ticks, 0.067 % of a core over 15 s, too coarse beside a 0.3 % goal.
+        "hz": 1_000_000_000,
         "pids": {},
     }
     for pid in pids:
@@ -49,18 +51,17 @@ def snap(out, *pids):
             tids = []
         for tid in tids:
             try:
-                stat = open(f"/proc/{pid}/task/{tid}/stat").read()
+                comm = open(f"/proc/{pid}/task/{tid}/comm").read().rstrip("\n")
+                schedstat = open(f"/proc/{pid}/task/{tid}/schedstat").read()
                 status = open(f"/proc/{pid}/task/{tid}/status").read()
             except OSError:
                 continue  # the thread ended between the listing and the reading
-            comm = stat[stat.index("(") + 1 : stat.rindex(")")]
-            fields = stat[stat.rindex(")") + 2 :].split()
-            ticks = int(fields[11]) + int(fields[12])  # utime, stime
+            nanos = int(schedstat.split()[0])  # on a processor
             switches = 0
             for line in status.splitlines():
                 if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                     switches += int(line.split()[1])
-            threads[tid] = [comm, ticks, switches]
+            threads[tid] = [comm, nanos, switches]
         r["pids"][pid] = threads
     json.dump(r, open(out, "w"))
 

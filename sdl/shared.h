@@ -42,7 +42,8 @@ struct WindowState {
 };
 
 struct Shared {
-  explicit Shared(HostConfig hostConfig) : config(std::move(hostConfig)) {}
+  explicit Shared(HostConfig hostConfig);
+  ~Shared();
 
   // Set once before any thread starts.
   const HostConfig config;
@@ -86,6 +87,9 @@ struct Shared {
   void LoseDisplay();
 
   // ---- Waking the window thread out of its wait: any thread but the window's calls Wake() ----
+  // Counts wakes for a window thread that waits on the X connection itself; -1 for none.
+  // Made with the state and closed with it, so that a late Wake never writes another file.
+  const int wakeFd;
   std::atomic<uint32_t> wakeEvent{0};      // SDL's event number for it, set once; 0 for none
   std::atomic<bool> wakePosted{false};     // a wake event is in SDL's queue; the window clears it
   std::atomic<bool> sticksPresent{false};  // the window thread polls instead of waiting on SDL

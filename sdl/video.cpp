@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "data/icon.h"
 #include "frontend/clock.h"
@@ -234,8 +235,9 @@ void Video::Draw() {
 
 // The picture is scaled at its placed size into the surface, which is the window's size and no
 // more than the window's maximum: no texture, so no texture cap. The bars are filled and the
-// whole window put only when the surface or its size is new or the window asked for it;
-// otherwise only the picture goes to the screen.
+// whole window put only when the surface or its size is new or the window asked for it.
+// Otherwise only what changed goes to the screen: the areas of the picture that differ from
+// the frame drawn before, or all of it under new colours; nothing for the same frame again.
 bool Video::DrawSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made anew after a resize
   if (!surface || surface->w <= 0 || surface->h <= 0) return false;
@@ -248,18 +250,23 @@ bool Video::DrawSurface() {
   surfaceWidth_ = width;
   surfaceHeight_ = height;
   surfacePitch_ = surface->pitch;
+  if (wholeWindow_) redraw_.Forget();
   scaler_.SetSize(place.width, place.height);
   SDL_Rect target{place.x, place.y, place.width, place.height};
+  std::vector<SDL_Rect> put;
   uint32_t colours[256];
   if (surface->format->BytesPerPixel == 4) {
     MapColours(*surface->format, shown_.dac.data(), colours);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     uint8_t* corner = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(place.y) * surface->pitch +
                       ptrdiff_t(place.x) * 4;
-    scaler_.Scale(shown_.pixels.data(), colours, corner, surface->pitch);
+    for (const frontend::Area& a :
+         redraw_.Draw(scaler_, shown_.pixels.data(), colours, corner, surface->pitch))
+      put.push_back(SDL_Rect{place.x + a.x, place.y + a.y, a.width, a.height});
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
-    // A 15-, 16- or 24-bit screen: the picture in 32-bit pixels, converted by the blit.
+    // A 15-, 16- or 24-bit screen: the picture in 32-bit pixels, converted by the blit, whole.
+    redraw_.Forget();
     if (!staging_ || staging_->w != place.width || staging_->h != place.height) {
       if (staging_) SDL_FreeSurface(staging_);
       staging_ =
@@ -270,9 +277,11 @@ bool Video::DrawSurface() {
     scaler_.Scale(shown_.pixels.data(), colours, staging_->pixels, staging_->pitch);
     SDL_Rect at = target;
     if (SDL_BlitSurface(staging_, nullptr, surface, &at) != 0) return false;
+    put.push_back(target);
   }
   if (!wholeWindow_) {
-    if (SDL_UpdateWindowSurfaceRects(window_, &target, 1) != 0) wholeWindow_ = true;
+    if (!put.empty() && SDL_UpdateWindowSurfaceRects(window_, put.data(), int(put.size())) != 0)
+      wholeWindow_ = true;
     return true;
   }
   uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);

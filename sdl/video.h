@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // The window on the window thread: opening and closing it, the picture scaled straight into the
-// window's surface (SDL's software drawing) or into a renderer's texture (any other renderer
-// asked for), each frame at most once a refresh, the kept frame redrawn on expose and resize,
-// fullscreen, and the screenshot of what is shown.
+// window's surface (SDL's software drawing; a frame only where it changed) or into a renderer's
+// texture (any other renderer asked for), each frame at most once a refresh, the kept frame
+// redrawn on expose and resize, fullscreen, and the screenshot of what is shown.
 #pragma once
 
 #include <SDL.h>
 
 #include "frontend/handover.h"
+#include "frontend/redraw.h"
 #include "frontend/scaler.h"
 #include "sdl/shared.h"
 
@@ -63,6 +64,7 @@ class Video {
   SDL_Texture* texture_ = nullptr;
   int textureAskedWidth_ = 0, textureAskedHeight_ = 0;  // asked for last; the scaler has the made
   frontend::PictureScaler scaler_;
+  frontend::PictureRedraw redraw_;  // what the surface shows; the texture is drawn whole
   frontend::RefreshPacer pacer_;
   frontend::Frame shown_;
   bool haveFrame_ = false, needRedraw_ = false;

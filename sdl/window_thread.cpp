@@ -20,6 +20,9 @@ namespace {
 // then looks for the host's stop this often.
 constexpr int kLostWindowWaitMs = 50;
 constexpr int kStickPollMs = 4;  // with a joystick the thread looks at SDL's events this often
+// SDL's own wait pumps its events this often for joysticks plugged in; waiting on the X
+// connection, the thread does the same.
+constexpr int kHotplugPollMs = 3000;
 
 // The shorter of two waits, -1 standing for none.
 int Shorter(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
@@ -113,6 +116,15 @@ void WindowThread::Wait(int soundDueMs) {
     shared_.pollWake = false;
     lock.unlock();
     while (SDL_PollEvent(&event)) input_.Handle(event);
+  } else if (WaitOnX(shared_.wakeFd, SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)
+                                         ? 0
+                                         : Shorter(timeout, kHotplugPollMs))) {
+    // SDL's wait would post itself an X event for every event it queues while it waits, a
+    // round trip through the server for each key; the wake count needs none. One pump takes
+    // what there is.
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      input_.Handle(event);
   } else if (SDL_WaitEventTimeout(&event, timeout)) {
     input_.Handle(event);
     while (SDL_PollEvent(&event)) input_.Handle(event);

@@ -5,9 +5,12 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -18,6 +21,7 @@ namespace {
 // Written by the window thread and Xlib's error handler (which runs on it), read by any.
 std::atomic<bool> g_windowGone{false};
 std::atomic<unsigned long> g_xWindow{0};
+Display* g_display = nullptr;  // the watched window's connection; the window thread's own
 XErrorHandler g_previousXHandler = nullptr;
 // Set once, before SDL's video starts, on the window thread.
 Shared* g_shared = nullptr;
@@ -60,10 +64,31 @@ void WatchXWindow(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   g_xWindow = info.info.x11.window;
+  g_display = info.info.x11.display;
   g_windowGone = false;
 }
 
-void ForgetXWindow() { g_xWindow = 0; }
+void ForgetXWindow() {
+  g_xWindow = 0;
+  g_display = nullptr;
+}
+
+bool WaitOnX(int wakeFd, int timeoutMs) {
+  Display* display = g_display;
+  if (!display || wakeFd < 0) return false;
+  // Events Xlib has already taken off the socket would not wake the poll: they are SDL's to
+  // fetch now. XPending also sends what Xlib still holds, as SDL's own wait does.
+  if (XPending(display) > 0) timeoutMs = 0;
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  while (poll(fds, 2, timeoutMs) < 0 && errno == EINTR) {
+  }
+  if (fds[1].revents & POLLIN) {
+    uint64_t count;
+    ssize_t ignored = read(wakeFd, &count, sizeof count);
+    (void)ignored;  // nonblocking: another reader could only have emptied it first
+  }
+  return true;
+}
 
 void BeforeDestroy(SDL_Window* window) {
   if (!g_windowGone) return;

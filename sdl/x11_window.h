@@ -3,7 +3,8 @@
 // The window under X11: a window destroyed by another client (xdotool windowclose) is a close,
 // not a fault; so is the connection itself lost (xdotool windowkill, the server gone). Xlib's
 // default handlers would end the program at the next call on the window, or at once from the
-// window thread when the connection goes, under the machine's feet.
+// window thread when the connection goes, under the machine's feet. And the window thread's
+// wait on that connection, cheaper than SDL's own.
 #pragma once
 
 #include <SDL.h>
@@ -25,6 +26,12 @@ void ForgetXWindow();                   // the window was closed by the host its
 // shown and waits for the server's word that it is unmapped, which never comes for a window
 // already destroyed; a lost window gets that word from us.
 void BeforeDestroy(SDL_Window* window);
+
+// ---- Waiting (the window thread) ----
+// Waits on the watched window's X connection and on `wakeFd` (an eventfd, emptied here) for
+// at most `timeoutMs` (-1: no limit), after flushing what Xlib holds for the server; no wait
+// when Xlib has events read already. False, at once, without an X window or a wake count.
+bool WaitOnX(int wakeFd, int timeoutMs);
 
 // ---- Asking (any thread) ----
 bool XWindowGone();  // the watched window was destroyed under us

@@ -375,7 +375,8 @@ TEST_F(RealWindow, KeysMoveAndFireAndScreenshotsShowTheHeadlessFrame) {
 
 // The window shows the shown page 4:3, sharp and centred: each source pixel's centre in the
 // window has that pixel's colour; in desktop fullscreen (Alt+Enter) the picture is 4 x 5 output
-// pixels a source pixel, between black bars.
+// pixels a source pixel, between black bars. The cannon moves first, so that the window shows
+// frames drawn only where they changed.
 TEST_F(RealWindow, WindowShowsThePictureFourToThreeAndAltEnterFillsTheScreen) {
   StartGame({"SDL_AUDIODRIVER=dummy"}, {"--screenshots", dir_.path().string()});
   std::string id = GameWindow();
@@ -418,6 +419,7 @@ TEST_F(RealWindow, WindowShowsThePictureFourToThreeAndAltEnterFillsTheScreen) {
           lit += screen[size_t(y) * size_t(width) + size_t(x)] != 0;
     EXPECT_EQ(lit, 0) << what;
   };
+  for (int i = 0; i < 3; ++i) Key("Right", 300ms);
   check({960, 720, 0, 0, 960, 720}, "window");
   Xdo("key alt+Return");
   std::this_thread::sleep_for(1500ms);
