@@ -11,7 +11,7 @@ namespace frontend {
 namespace {
 
 constexpr int kWidth = 320, kHeight = 200;
-constexpr int kTilesAcross = kWidth / kDamageTileWidth;                              // 20
+constexpr int kTilesAcross = kWidth / kDamageTileWidth;                            // 20
 constexpr int kTilesDown = (kHeight + kDamageTileHeight - 1) / kDamageTileHeight;  // 25
 
 }  // namespace

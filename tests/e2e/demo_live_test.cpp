@@ -76,9 +76,10 @@ TEST(DemoRecordedLive, ReplaysHeadlessAsItWasPresented) {
   // "demo PATH: N frames" live; "N frames, ..." replayed.
   std::string liveFrames = Lines(live, "demo").at(0);
   liveFrames = liveFrames.substr(liveFrames.rfind(": ") + 2);
-  EXPECT_NE(replayed.out.find("\n" + liveFrames.substr(0, liveFrames.find(' ')) + " frames, "),
-            std::string::npos)
-      << live << replayed.out;
+  // Built with append: GCC 12 warns (-Wrestrict, wrongly) on a literal + string here.
+  std::string framesLine = "\n";
+  framesLine.append(liveFrames, 0, liveFrames.find(' ')).append(" frames, ");
+  EXPECT_NE(replayed.out.find(framesLine), std::string::npos) << live << replayed.out;
 }
 
 }  // namespace

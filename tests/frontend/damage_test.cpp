@@ -63,26 +63,26 @@ TEST_P(ChangedAreasCases, GivesTheTilesThatHoldTheChanges) {
 INSTANTIATE_TEST_SUITE_P(
     Damage, ChangedAreasCases,
     testing::Values(
-        Case{"Nothing", {}, {}},
-        Case{"FirstPixel", {{0, 0, 1, 1}}, {{0, 0, 16, 8}}},
+        Case{"Nothing", {}, {}}, Case{"FirstPixel", {{0, 0, 1, 1}}, {{0, 0, 16, 8}}},
         Case{"LastPixel", {{319, 199, 1, 1}}, {{304, 192, 16, 8}}},
         // A target of 31 x 26 not on tile edges: three tiles across, four rows of tiles down.
         Case{"Target", {{40, 30, 31, 26}}, {{32, 24, 48, 32}}},
         // Two targets side by side in the same rows stay two areas.
-        Case{"TwoTargets", {{40, 30, 31, 26}, {200, 30, 31, 26}},
+        Case{"TwoTargets",
+             {{40, 30, 31, 26}, {200, 30, 31, 26}},
              {{32, 24, 48, 32}, {192, 24, 48, 32}}},
         // The beam: one column from the cannon to the top.
         Case{"Beam", {{161, 0, 1, 164}}, {{160, 0, 16, 168}}},
         // An L: the rows whose run of tiles differs from the one above start an area of
         // their own.
-        Case{"TheShapeOfAnL", {{0, 0, 16, 16}, {0, 16, 48, 8}},
-             {{0, 0, 16, 16}, {0, 16, 48, 8}}},
+        Case{"TheShapeOfAnL", {{0, 0, 16, 16}, {0, 16, 48, 8}}, {{0, 0, 16, 16}, {0, 16, 48, 8}}},
         // Every tile on a chequer would be 250 areas: the one around them all instead.
         Case{"TooManyAreas",
              [] {
                std::vector<Area> v;
                for (int ty = 0; ty < 25; ++ty)
-                 for (int tx = (ty % 2); tx < 20; tx += 2) v.push_back({tx * 16 + 3, ty * 8 + 2, 1, 1});
+                 for (int tx = (ty % 2); tx < 20; tx += 2)
+                   v.push_back({tx * 16 + 3, ty * 8 + 2, 1, 1});
                return v;
              }(),
              {{0, 0, 320, 200}}},
@@ -99,8 +99,7 @@ TEST(Damage, EveryChangedPixelIsInAnAreaOfRandomFrames) {
     int rectangles = int(random() % 6);
     for (int i = 0; i < rectangles; ++i) {
       int w = 1 + int(random() % 60), h = 1 + int(random() % 40);
-      Paint(after, {int(random() % (321 - w)), int(random() % (201 - h)), w, h},
-            uint8_t(random()));
+      Paint(after, {int(random() % (321 - w)), int(random() % (201 - h)), w, h}, uint8_t(random()));
     }
     int dots = round % 10 == 0 ? 300 : 0;
     for (int i = 0; i < dots; ++i) after[random() % after.size()] ^= 0x80;
