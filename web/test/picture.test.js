@@ -74,3 +74,60 @@ test('play puts only what changed, the canvas still the desktop\'s, Play again t
     assert.deepStrictEqual(page.errors, []);
   });
 });
+
+// What the browser composited, each of the picture's pixels read at the middle of its block,
+// with how many screen pixels differ from the middle of the block they lie in (the nearest
+// picture pixel's block, as a sharp scale draws them).
+async function onScreen(page) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('picture').getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  const png = await page.screenshot({ clip: box, encoding: 'base64',
+    captureBeyondViewport: false });
+  return page.evaluate(async (data) => {
+    const file = await fetch('data:image/png;base64,' + data);
+    const bitmap = await createImageBitmap(await file.blob());
+    const c = document.createElement('canvas');
+    c.width = bitmap.width;
+    c.height = bitmap.height;
+    const g = c.getContext('2d');
+    g.drawImage(bitmap, 0, 0);
+    const screen = g.getImageData(0, 0, c.width, c.height).data;
+    const sx = c.width / 320, sy = c.height / 200;
+    const picture = new Uint8Array(320 * 200 * 4);
+    const at = (x, y) => 4 * (Math.floor((y + 0.5) * sy) * c.width + Math.floor((x + 0.5) * sx));
+    for (let y = 0; y < 200; ++y)
+      for (let x = 0; x < 320; ++x)
+        picture.set(screen.subarray(at(x, y), at(x, y) + 4), 4 * (y * 320 + x));
+    let blurred = 0;
+    for (let y = 0; y < c.height; ++y)
+      for (let x = 0; x < c.width; ++x) {
+        const i = 4 * (y * c.width + x);
+        const m = at(Math.floor((x + 0.5) / sx), Math.floor((y + 0.5) / sy));
+        if ([0, 1, 2].some((k) => screen[i + k] !== screen[m + k])) ++blurred;
+      }
+    return { width: c.width, height: c.height, digest: window.blorpTest.digest(picture), blurred };
+  }, png);
+}
+
+test('the screen shows the canvas\'s last frame, each pixel a sharp block', async () => {
+  await h.withBrowser(async ({ browser, url }) => {
+    const page = await h.openGame(browser, url, { frames: 3 });
+    const canvasDigest = () => page.evaluate(() =>
+      window.blorpTest.digest(document.getElementById('picture').getContext('2d')
+        .getImageData(0, 0, 320, 200).data));
+    // The game draws on meanwhile: only a look between two equal readbacks counts.
+    let seen = null;
+    for (let tries = 0; tries < 20 && !seen; ++tries) {
+      const before = await canvasDigest();
+      const shown = await onScreen(page);
+      if (before === await canvasDigest()) seen = { before, shown };
+    }
+    assert.ok(seen, 'the canvas held still for a screenshot');
+    assert.ok(seen.shown.width >= 640 && seen.shown.height >= 400, JSON.stringify(seen.shown));
+    assert.strictEqual(seen.shown.digest, seen.before);
+    assert.strictEqual(seen.shown.blurred, 0);
+    assert.deepStrictEqual(page.errors, []);
+  });
+});
