@@ -51,7 +51,7 @@ class AheadStream {
   // start or is cut off mid-wave.
   Piece Update(SpeakerSynth& synth, platform::Cycles now, uint64_t generation, int64_t until);
   const float* Samples() const { return piece_.data(); }  // the last piece's samples
-  int64_t End() const { return end_; }                   // one past the last sample written
+  int64_t End() const { return end_; }                    // one past the last sample written
   double LagSeconds() const;
 
  private:

@@ -22,7 +22,7 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
-#include "tests/sdl/tones.h"
+#include "tests/sdl/sdl_support.h"
 #include "tests/support/audio_tap.h"
 #include "tests/support/data_files.h"
 

@@ -2,8 +2,6 @@
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // The PulseAudio output on a private server: there or not at all, asked for more rarely,
 // updated at once when poked, on a thread of its own that ends with it.
-#include "sdl/pulse_output.h"
-
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -19,8 +17,9 @@
 
 #include "frontend/clock.h"
 #include "frontend/synth.h"
+#include "sdl/pulse_output.h"
 #include "sdl/sdl_host.h"
-#include "tests/sdl/tones.h"
+#include "tests/sdl/sdl_support.h"
 #include "tests/support/data_files.h"
 #include "tests/support/pulse_server.h"
 

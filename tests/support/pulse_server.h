@@ -39,15 +39,18 @@ class PulseServer {
     mkdir((top + "/home").c_str(), 0700);
     address_ = "unix:" + top + "/native";
     // D-Bus is pointed nowhere, so it neither finds the machine's session bus nor starts one.
-    env_ = {"HOME=" + top + "/home", "XDG_RUNTIME_DIR=" + top + "/run",
-            "PULSE_RUNTIME_PATH=" + top + "/run/pulse", "PULSE_STATE_PATH=" + top + "/state",
-            "PULSE_SERVER=" + address_, "PULSE_COOKIE=" + top + "/cookie",
+    env_ = {"HOME=" + top + "/home",
+            "XDG_RUNTIME_DIR=" + top + "/run",
+            "PULSE_RUNTIME_PATH=" + top + "/run/pulse",
+            "PULSE_STATE_PATH=" + top + "/state",
+            "PULSE_SERVER=" + address_,
+            "PULSE_COOKIE=" + top + "/cookie",
             "DBUS_SESSION_BUS_ADDRESS=disabled:"};
-    server_ = Spawn({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
-                     "--use-pid-file=no", "--load=module-null-sink sink_name=test rate=48000",
-                     "--load=module-native-protocol-unix socket=" + top +
-                         "/native auth-anonymous=1"},
-                    "/dev/null");
+    server_ =
+        Spawn({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
+               "--load=module-null-sink sink_name=test rate=48000",
+               "--load=module-native-protocol-unix socket=" + top + "/native auth-anonymous=1"},
+              "/dev/null");
     for (int i = 0; i < 100 && !ok_; ++i) {
       ok_ = Run({"pactl", "info"});
       if (!ok_) std::this_thread::sleep_for(std::chrono::milliseconds(50));

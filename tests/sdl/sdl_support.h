@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-// Tones through the window host, heard back from wherever its sound went: each after the
-// device has rested, two pitches (6485 Hz, then 220 Hz) changed while it may still be
-// opening; then what was heard, checked tone by tone.
+// The sdl tests' own fixtures: tones through the window host, heard back from wherever its
+// sound went, each after the device has rested, two pitches (6485 Hz, then 220 Hz) changed
+// while it may still be opening; then what was heard, checked tone by tone.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ inline bool Rests(sdlhost::SdlHost& host, double seconds) {
 }
 
 struct Played {
-  std::vector<double> openMs;                  // from each tone to its device open
+  std::vector<double> openMs;                   // from each tone to its device open
   std::vector<double> highSeconds, lowSeconds;  // each tone's two pitches, as long as asked
 };
 
