@@ -81,7 +81,7 @@ void TimingDone(pa_stream*, int, void* self) {
   SignalState(s.loop);
 }
 
-// The measurement the timer asked for: taken by the writer at a time it is not heard.
+// The timer's measurement, for the writer to take where a jump is not heard.
 void ClockMeasured(pa_stream*, int success, void* self) {
   auto& s = *static_cast<PulseOutput::State*>(self);
   s.timingReceived = frontend::MonotonicNanos();

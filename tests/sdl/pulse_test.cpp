@@ -43,6 +43,17 @@ int ThreadsNamed(const std::string& name) {
   return count;
 }
 
+// Threads of this process named `name`, once they have come to `want` or two seconds passed:
+// a device closed to rest ends its thread just after the host says it rests.
+int ThreadsNamedBy(const std::string& name, int want) {
+  int count = ThreadsNamed(name);
+  for (int i = 0; i < 200 && count != want; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    count = ThreadsNamed(name);
+  }
+  return count;
+}
+
 // The output's updates, as the host's would make them but with a synth of the test's own: when
 // each came, and where it was asked to write to.
 struct Updates {
@@ -168,7 +179,7 @@ TEST_F(PulseHost, PlaysToTheServerOnlyWhileThereIsSound) {
     sdlhost::SdlHost host;
     ASSERT_NO_FATAL_FAILURE(tones::PlayAfterRests(host, 3, played, [&](bool sounding) {
       EXPECT_EQ(server().Streams(), sounding ? 1 : 0) << (sounding ? "sounding" : "resting");
-      EXPECT_EQ(ThreadsNamed("blorp-sound"), sounding ? 1 : 0);
+      EXPECT_EQ(ThreadsNamedBy("blorp-sound", sounding ? 1 : 0), sounding ? 1 : 0);
     }));
   }
   tones::ExpectRuns(server().StopRecording(), played);
@@ -188,14 +199,14 @@ TEST_F(PulseHost, WhenTheServerGoesItGoesOnSilent) {
     EXPECT_EQ(ThreadsNamed("blorp-sound"), 1);
     server().Kill();
     EXPECT_TRUE(tones::Rests(host, 4)) << "the stream closes once its server is gone";
-    EXPECT_EQ(ThreadsNamed("blorp-sound"), 0);
+    EXPECT_EQ(ThreadsNamedBy("blorp-sound", 0), 0);
     for (int tone = 0; tone < 3; ++tone) {
       platform::Cycles on = host.Now();
       host.Speaker(184);
       host.SleepUntil(on + platform::kCyclesPerTick);
       host.Speaker(0);
       EXPECT_TRUE(tones::Rests(host, 1)) << "tone " << tone;
-      EXPECT_EQ(ThreadsNamed("blorp-sound"), 0) << "tone " << tone;
+      EXPECT_EQ(ThreadsNamedBy("blorp-sound", 0), 0) << "tone " << tone;
     }
   }
 }
