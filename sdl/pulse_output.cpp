@@ -7,6 +7,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "frontend/clock.h"
 
 namespace sdlhost {
@@ -21,7 +23,10 @@ namespace {
 constexpr double kQueueSeconds = 0.210;
 constexpr double kRequestSeconds = 0.100;
 // A write reaches the server's sink this long after it is made, most of the time.
-constexpr double kTransitSeconds = 0.002;
+constexpr double kTransitSeconds = 0.003;
+// After a change this much is rendered and written first: 20 ms, past the change's own
+// place (about the delay ahead).
+constexpr double kSoonSeconds = 0.02;
 // The stream's clock is measured again this often, for a sound card's drift from ours.
 constexpr pa_usec_t kClockEveryUsec = 1000000;
 // The delay covers the sink mixing a stretch ahead, the transit, the margin the rendering
@@ -87,7 +92,9 @@ void ClockMeasured(pa_stream*, int success, void* self) {
   s.timingReceived = frontend::MonotonicNanos();
   int64_t sample;
   double cycle;
-  if (success && s.Clock(sample, cycle)) s.ahead.Measure(sample, cycle);
+  // An answer slower than a transit says too little; the next one will do.
+  bool quick = double(s.timingReceived - s.timingAsked) < kTransitSeconds * 1e9;
+  if (success && quick && s.Clock(sample, cycle)) s.ahead.Measure(sample, cycle);
 }
 
 void ClockDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
@@ -161,12 +168,14 @@ bool PulseOutput::State::OpenStream() {
 }
 
 // Where the stream stands, from the timing the server last gave: the sample it reads next
-// and the time that sample is played (its sink's latency from now), the answer standing
-// for the middle of the round trip.
+// and the time that sample is played (its sink's latency from then). The answer is taken to
+// stand for the moment it was asked for, the earliest it can: a late answer (the thread woken
+// late for it) then puts the samples later than they play, never earlier, which would leave
+// their writes too late.
 bool PulseOutput::State::Clock(int64_t& sample, double& cycle) {
   const pa_timing_info* t = pa_stream_get_timing_info(stream);
   if (!t || t->read_index_corrupt || timingReceived < timingAsked) return false;
-  uint64_t at = timingAsked + (timingReceived - timingAsked) / 2 + t->sink_usec * 1000;
+  uint64_t at = timingAsked + t->sink_usec * 1000;
   sample = t->read_index / int64_t(sizeof(float));
   cycle = double(frontend::NanosToCycles(at - clockStart));
   return true;
@@ -202,20 +211,25 @@ void PulseOutput::State::AskClock() {
 }
 
 // On the loop's thread: whatever the speaker and the server ask for now, written where it
-// goes. Every write seeks relative to the last one's end, which keeps the server's count of
-// what it has asked for and got the same as libpulse's.
+// goes: first what a change makes due soon, on its own so that rendering the rest cannot
+// make it late, then the rest. Every write seeks relative to the last one's end, which keeps
+// the server's count of what it has asked for and got the same as libpulse's.
 void PulseOutput::State::Write() {
   if (!stream || !ahead.Started()) return;
   size_t wanted = pa_stream_writable_size(stream);
   if (wanted == size_t(-1)) wanted = 0;
   int64_t until = writeIndex + int64_t(wanted / sizeof(float));
-  frontend::AheadStream::Piece piece = update(user, ahead, until);
-  if (piece.count == 0) return;
-  int64_t seek = (piece.first - writeIndex) * int64_t(sizeof(float));
-  if (pa_stream_write(stream, ahead.Samples(), piece.count * sizeof(float), nullptr, seek,
-                      PA_SEEK_RELATIVE) < 0)
-    return;
-  writeIndex = piece.first + int64_t(piece.count);
+  for (int64_t most : {int64_t(kSoonSeconds * sampleRate), INT64_MAX}) {
+    frontend::AheadStream::Piece piece = update(user, ahead, until, most);
+    if (piece.count > 0) {
+      int64_t seek = (piece.first - writeIndex) * int64_t(sizeof(float));
+      if (pa_stream_write(stream, ahead.Samples(), piece.count * sizeof(float), nullptr, seek,
+                          PA_SEEK_RELATIVE) < 0)
+        return;
+      writeIndex = piece.first + int64_t(piece.count);
+    }
+    if (ahead.CurrentEnd() >= std::max(ahead.End(), until)) return;
+  }
 }
 
 void PulseOutput::State::Close() {

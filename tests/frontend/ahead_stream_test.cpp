@@ -21,11 +21,13 @@ namespace {
 constexpr int kRate = 48000;
 const double kTimer = double(platform::kTimerHz);
 constexpr double kSafe = 0.007, kDelay = 0.012;
+constexpr double kMargin = frontend::AheadStream::kMarginSeconds;
 
 struct Played {
   std::vector<float> s;  // the stream, sample k at cycle k x cycles a sample
   int refillsThatAppend = 0;
-  std::string problem;  // the first rule broken, if any
+  int64_t longestNear = 0;  // the longest first write after a change
+  std::string problem;      // the first rule broken, if any
 };
 
 // A stream whose sample k plays at timer cycle k x cycles-per-sample / `fast` (a sound card
@@ -33,6 +35,7 @@ struct Played {
 // kAhead ahead of what plays and its clock measured every kMeasure; speaker changes `changes`
 // (seconds, divisor) wake the writer `wake` later, silences `endWake` later when given.
 constexpr double kRequest = 0.05, kAhead = 0.1, kMeasure = 0.5;
+constexpr int64_t kNear = 960;
 Played Play(const std::vector<std::pair<double, uint32_t>>& changes, double wake, double openAt,
             double seconds, double fast = 1.0, double endWake = -1) {
   frontend::SpeakerSynth synth(kRate);
@@ -44,14 +47,14 @@ Played Play(const std::vector<std::pair<double, uint32_t>>& changes, double wake
   size_t made = 0;
   std::vector<double> wakes;  // when the writer is due for a change
   bool changed = false;       // since the last update
-  auto update = [&](double t, bool refill) {
+  auto write = [&](double t, bool refill, int64_t most) {
     platform::Cycles now = platform::Cycles(t * kTimer);
     // The first sample that may still be written, by the card's clock, less what that clock
     // can drift between two measurements.
     double safe = kSafe - (fast - 1) * kMeasure;
     int64_t due = int64_t(std::ceil((double(now) + safe * kTimer) * fast / perSample));
     int64_t end = ahead.End(), until = refill ? int64_t((t + kAhead) * kRate * fast) : 0;
-    frontend::AheadStream::Piece piece = ahead.Update(synth, now, generation, until);
+    frontend::AheadStream::Piece piece = ahead.Update(synth, now, generation, until, most);
     if (piece.count > 0 && piece.first < due && p.problem.empty())
       p.problem = "sample " + std::to_string(piece.first) + " written at " + std::to_string(t);
     if (refill && !changed && piece.first == end) ++p.refillsThatAppend;
@@ -59,6 +62,16 @@ Played Play(const std::vector<std::pair<double, uint32_t>>& changes, double wake
     for (size_t i = 0; i < piece.count; ++i) {
       size_t k = size_t(piece.first) + i;
       if (k < p.s.size()) p.s[k] = ahead.Samples()[i];
+    }
+    return int64_t(piece.count);
+  };
+  auto update = [&](double t, bool refill) {
+    // As the output does it: what a change makes due soon first, then the rest.
+    bool wasChanged = changed;
+    for (int64_t most : {kNear, INT64_MAX}) {
+      if (most == INT64_MAX && ahead.CurrentEnd() >= ahead.End() && !refill) break;
+      int64_t count = write(t, refill, most);
+      if (most == kNear && wasChanged) p.longestNear = std::max(p.longestNear, count);
     }
   };
   // Events in time order: changes, the writer's wakes for them, the stream's opening, and
@@ -118,8 +131,10 @@ TEST(AheadStream, TonesAreHeardADelayAfterTheirChangesForTheirLength) {
     EXPECT_NEAR(Seconds(runs[1].first), on2 + kDelay, 2.0 / kRate);
     EXPECT_NEAR(Seconds(runs[0].second - runs[0].first), off - on + ramp, 3.0 / kRate);
     EXPECT_NEAR(Seconds(runs[1].second - runs[1].first), off2 - on2 + ramp, 3.0 / kRate);
-    // Refills with nothing changed only add to the end.
+    // Refills with nothing changed only add to the end; after a change what is soon due
+    // goes first, on its own.
     EXPECT_GT(p.refillsThatAppend, 10);
+    EXPECT_LE(p.longestNear, kNear + int64_t(0.005 * kRate));
   }
 }
 
@@ -166,13 +181,16 @@ TEST(AheadStream, AToneStartedTooLateIsHeardWholeAndTheNextOnTime) {
     EXPECT_EQ(p.problem, "");
     auto runs = fixtures::SoundRuns(p.s);
     ASSERT_EQ(runs.size(), 2u);
-    // Written from the first sample that can still change: the open, or the late wake.
-    double late = std::max(c.wake, c.open) + kSafe - kDelay;
-    double lag = std::clamp(late, 0.0, maxLag), lost = std::max(0.0, late - maxLag);
-    EXPECT_NEAR(Seconds(runs[0].first), on + lost + kDelay + lag, 3.0 / kRate);
+    // Put where it would be had it been made at the open or the late wake, up to the limit;
+    // beyond it, from the first sample that can still change, its head lost.
+    double late = std::max(c.wake, c.open);
+    double need = late > kDelay - kSafe ? late - kMargin : 0.0, lag = std::min(need, maxLag);
+    double start = need > maxLag ? on + late + kSafe : on + kDelay + lag;
+    double lost = start - (on + kDelay + lag);
+    EXPECT_NEAR(Seconds(runs[0].first), start, 3.0 / kRate);
     EXPECT_NEAR(Seconds(runs[0].second - runs[0].first), off - on - lost + ramp, 3.0 / kRate);
     // After the silence the lag is gone, unless woken as late again.
-    double lag2 = std::max(0.0, c.wake + kSafe - kDelay);
+    double lag2 = c.wake > kDelay - kSafe ? c.wake - kMargin : 0.0;
     EXPECT_NEAR(Seconds(runs[1].first), on2 + kDelay + lag2, 3.0 / kRate);
     EXPECT_NEAR(Seconds(runs[1].second - runs[1].first), off2 - on2 + ramp, 3.0 / kRate);
   }
@@ -187,7 +205,7 @@ TEST(AheadStream, AnEndTooLateLengthensTheToneWithoutACut) {
   EXPECT_EQ(p.problem, "");
   auto runs = fixtures::SoundRuns(p.s);
   ASSERT_EQ(runs.size(), 1u);
-  double late = endWake + kSafe - kDelay;
+  double late = endWake - kMargin;
   EXPECT_NEAR(Seconds(runs[0].first), on + kDelay, 2.0 / kRate);
   EXPECT_NEAR(Seconds(runs[0].second - runs[0].first), off - on + late + ramp, 3.0 / kRate);
   EXPECT_LT(std::abs(p.s[runs[0].second - 1]), 0.02f) << "cut off";
