@@ -7,8 +7,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "frontend/clock.h"
 
 namespace sdlhost {
@@ -24,9 +22,6 @@ constexpr double kQueueSeconds = 0.210;
 constexpr double kRequestSeconds = 0.100;
 // A write reaches the server's sink this long after it is made, most of the time.
 constexpr double kTransitSeconds = 0.003;
-// After a change this much is rendered and written first: 20 ms, past the change's own
-// place (about the delay ahead).
-constexpr double kSoonSeconds = 0.02;
 // The stream's clock is measured again this often, for a sound card's drift from ours.
 constexpr pa_usec_t kClockEveryUsec = 1000000;
 // The delay covers the sink mixing a stretch ahead, the transit, the margin the rendering
@@ -211,25 +206,24 @@ void PulseOutput::State::AskClock() {
 }
 
 // On the loop's thread: whatever the speaker and the server ask for now, written where it
-// goes: first what a change makes due soon, on its own so that rendering the rest cannot
-// make it late, then the rest. Every write seeks relative to the last one's end, which keeps
-// the server's count of what it has asked for and got the same as libpulse's.
+// goes. Every write seeks relative to the last one's end, which keeps the server's count of
+// what it has asked for and got the same as libpulse's. (Writing what a change makes due
+// soon on its own first, so that rendering the rest could not make it late, woke the thread
+// a fifth as often again: the sink takes a change's first sample 8 ms after it is made at the
+// earliest, and rendering the 200 ms ahead takes 0.15 ms for the shot, 1.3 ms for the lowest
+// tone, 220 Hz.)
 void PulseOutput::State::Write() {
   if (!stream || !ahead.Started()) return;
   size_t wanted = pa_stream_writable_size(stream);
   if (wanted == size_t(-1)) wanted = 0;
   int64_t until = writeIndex + int64_t(wanted / sizeof(float));
-  for (int64_t most : {int64_t(kSoonSeconds * sampleRate), INT64_MAX}) {
-    frontend::AheadStream::Piece piece = update(user, ahead, until, most);
-    if (piece.count > 0) {
-      int64_t seek = (piece.first - writeIndex) * int64_t(sizeof(float));
-      if (pa_stream_write(stream, ahead.Samples(), piece.count * sizeof(float), nullptr, seek,
-                          PA_SEEK_RELATIVE) < 0)
-        return;
-      writeIndex = piece.first + int64_t(piece.count);
-    }
-    if (ahead.CurrentEnd() >= std::max(ahead.End(), until)) return;
-  }
+  frontend::AheadStream::Piece piece = update(user, ahead, until);
+  if (piece.count == 0) return;
+  int64_t seek = (piece.first - writeIndex) * int64_t(sizeof(float));
+  if (pa_stream_write(stream, ahead.Samples(), piece.count * sizeof(float), nullptr, seek,
+                      PA_SEEK_RELATIVE) < 0)
+    return;
+  writeIndex = piece.first + int64_t(piece.count);
 }
 
 void PulseOutput::State::Close() {
