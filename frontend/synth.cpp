@@ -49,6 +49,12 @@ void SpeakerSynth::Render(float* out, size_t count, double firstCycle) {
         SetPitch(double(platform::kTimerHz) / divisor_);
       }
     }
+    // Silent, at a steady gain: Next() would give 0 and leave everything as it is (the phase
+    // is already at 0 once the envelope is).
+    if (envelope_ == 0 && divisor_ == 0 && gain_ == gainTarget_) {
+      out[i] = 0.0f;
+      continue;
+    }
     out[i] = Next();
   }
 }

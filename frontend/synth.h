@@ -32,8 +32,11 @@ class SpeakerSynth {
   void SetGain(double gain);
   double Gain() const { return gainTarget_; }
   platform::Cycles NextChangeAt() const { return pending_.front().at; }  // with one pending
+  platform::Cycles ChangeAt(size_t i) const { return pending_[i].at; }   // with more than i
   // Nothing left to sound: no change waiting and the last tone faded out.
   bool Quiet() const { return pending_.empty() && envelope_ == 0; }
+  // Nothing sounding now, whatever waits.
+  bool Silent() const { return divisor_ == 0 && envelope_ == 0; }
 
   // ---- Sound ----
   // Fills `count` mono samples (-1..+1); sample i stands for timer cycle

@@ -3,11 +3,13 @@
 # Debian packages the project needs, and a function that installs the missing ones.
 # Sourced by ./play and ./run-tests.
 
-# To build and play: compiler, build tools, SDL2, libpng, FreeType and the fonts the data set is drawn from.
-BLORP_BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-dejavu-core xfonts-base"
-# To run every test: GoogleTest, Google Benchmark, a headless X server and what drives it, clang
-# for the fuzzers, clang-format for the format check.
-BLORP_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox clang libclang-rt-dev clang-format"
+# To build and play: compiler, build tools, SDL2, PulseAudio's client library, libpng, FreeType
+# and the fonts the data set is drawn from.
+BLORP_BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpulse-dev libpng-dev libfreetype-dev fonts-dejavu-core xfonts-base"
+# To run every test: GoogleTest, Google Benchmark, a headless X server and what drives it, a
+# sound server and its tools for the sound tests, clang for the fuzzers, clang-format for the
+# format check.
+BLORP_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox pulseaudio pulseaudio-utils clang libclang-rt-dev clang-format"
 # To check the licences and the Debian package: reuse, the package builder's helpers, lintian, and
 # the desktop entry, AppStream and manual page checkers.
 BLORP_PACKAGING_PACKAGES="reuse dpkg-dev file lintian desktop-file-utils appstream mandoc"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-// What the SDL host's three threads share: the machine's thread (the Host calls), the window
-// thread (every SDL call but the sound callback) and SDL's audio thread (the callback).
+// What the SDL host's threads share: the machine's thread (the Host calls), the window thread
+// (every SDL call but the sound callback) and the sound's own (SDL's audio thread or the
+// PulseAudio stream's, which render).
 // Everything else each thread keeps to itself, in the file of the code that runs on it.
 #pragma once
 
@@ -20,6 +21,7 @@
 #include "frontend/keys.h"
 #include "frontend/synth.h"
 #include "platform/host.h"
+#include "sdl/pulse_output.h"
 #include "sdl/sdl_host.h"
 
 namespace sdlhost {
@@ -33,6 +35,8 @@ struct StickReading {
 };
 
 enum class Command { kNone, kOpen, kClose, kStop };
+
+enum class SoundOutput { kSdl, kPulse };  // SDL's audio, or our own PulseAudio stream
 
 // The window as the player leaves it, for the settings kept between runs.
 struct WindowState {
@@ -99,14 +103,22 @@ struct Shared {
   void Wake();
 
   // ---- Sound, under `audioMutex`: the machine changes the speaker, the window thread opens
-  // and closes the device, the callback renders ----
+  // and closes the device, the callback (SDL's audio thread or the PulseAudio stream's)
+  // renders ----
   std::mutex audioMutex;
   // Made by the host before the window thread starts, so that tones asked for while the
   // device opens are kept; dropped when there is no sound at all.
   std::unique_ptr<frontend::SpeakerSynth> synth;
-  bool muted = false;               // the window thread toggles it; the synth's gain follows
-  bool soundStarted = false;        // the window thread's first opening was tried
-  SDL_AudioDeviceID audio = 0;      // written by the window thread; 0 while closed to rest
+  bool muted = false;                      // the window thread toggles it; the synth's gain follows
+  bool soundStarted = false;               // the window thread's first opening was tried
+  SoundOutput output = SoundOutput::kSdl;  // chosen by that first opening, for good
+  // The device, written by the window thread: one of these while open, none while closed
+  // to rest.
+  SDL_AudioDeviceID audio = 0;
+  std::unique_ptr<PulseOutput> pulse;
+  bool pulseLost = false;        // the stream's thread found the server gone; the window closes it
+  uint64_t soundGeneration = 0;  // counts the speaker's changes and the mute's, for the stream
+  bool DeviceOpen() const { return audio != 0 || pulse != nullptr; }
   frontend::SoundClock soundClock;  // restarted by the window thread on each opening
   bool quietSeen = false;           // the last callback found the synth quiet ...
   platform::Cycles quietSince = 0;  // ... and the first of them in a row ran at this time

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-// The speaker through SDL's sound: who opens the audio device, what its callback plays, and
-// how it rests. The device is closed once the speaker has been silent, its last tone faded
-// out, for two seconds, which ends SDL's audio thread and the sound server's stream; a tone
-// opens it again at once, and the sound clock keeps that tone's start and length.
+// The speaker's device: a PulseAudio stream of our own (sdl/pulse_output.h) when there is a
+// server and no SDL driver is asked for by name, SDL's sound otherwise; who opens it, what it
+// plays, and how it rests. The device is closed once the speaker has been silent, its last
+// tone faded out, for two seconds, which ends its thread and the sound server's stream; a
+// tone opens it again at once, and the tone keeps its start and length.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +15,14 @@
 namespace sdlhost {
 
 constexpr int kSampleRate = 48000;
-// 10 ms a buffer: with 5 ms PulseAudio ran dry inside tones on a busy machine, and its
-// audio thread woke twice as often. The sound clock's delay covers one buffer and a margin.
+// SDL's device: 10 ms a buffer: with 5 ms PulseAudio ran dry inside tones on a busy machine,
+// and its audio thread woke twice as often. The sound clock's delay covers one buffer and a
+// margin.
 constexpr int kAudioSamples = 480;
 constexpr double kAudioRestSeconds = 2.0;  // silent this long after a fade-out, it closes
 
 // ---- The window thread ----
-void StartSound(Shared& shared);  // opens the device; with none the synth is dropped
+void StartSound(Shared& shared);  // picks the device, opens it; with none the synth is dropped
 // Closes a device long quiet, opens one a tone waits for. Returns the milliseconds until it
 // must be called again (-1: not before a wake: the callback wakes the window thread when
 // the sound falls quiet, the machine when a tone waits).

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/sound_runs.h"
+
 namespace {
 
 constexpr int kRate = 48000;
@@ -192,19 +194,6 @@ Played Play(double firstAsk, size_t burst, size_t buffers,
   return p;
 }
 
-// The runs of sound in `s`: first and one past the last sample, 10 ms of silence apart.
-std::vector<std::pair<size_t, size_t>> Runs(const std::vector<float>& s) {
-  std::vector<std::pair<size_t, size_t>> runs;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == 0) continue;
-    if (runs.empty() || i - runs.back().second > 480)
-      runs.push_back({i, i + 1});
-    else
-      runs.back().second = i + 1;
-  }
-  return runs;
-}
-
 std::string Name(double openSeconds, size_t burst) {
   return "opened after " + std::to_string(openSeconds) + " s, " + std::to_string(burst) +
          " buffers at once";
@@ -229,7 +218,7 @@ TEST(SoundClock, ADeviceOpenedLateKeepsTheToneStartAndLength) {
     const double on = 100000, off = on + 3 * tick, open = on + openSeconds * kTimer;
     const double on2 = std::max(off, open) + 0.3 * kTimer, off2 = on2 + tick;
     Played p = Play(open, burst, 150, {{on, 184}, {off, 0}, {on2, 184}, {off2, 0}});
-    auto runs = Runs(p.s);
+    auto runs = fixtures::SoundRuns(p.s);
     ASSERT_EQ(runs.size(), 2u) << name;
     auto stoodFor = [&](size_t i) { return p.stood[i / 240] + double(i % 240) * perSample; };
     // When a sample's buffer was asked for, past the first burst.

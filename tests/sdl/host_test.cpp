@@ -22,6 +22,7 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
+#include "tests/sdl/sdl_support.h"
 #include "tests/support/audio_tap.h"
 #include "tests/support/data_files.h"
 
@@ -247,23 +248,6 @@ TEST(Host, SleepsUntilItsTimeAndTheClockGoesOn) {
   EXPECT_LT(host.TimeOfDay(), platform::kTicksPerDay);
 }
 
-// Zero crossings a second over samples [from, to).
-double CrossingHertz(const std::vector<float>& s, size_t from, size_t to) {
-  int crossings = 0;
-  for (size_t i = from + 1; i < to; ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
-  return crossings / 2.0 / (double(to - from) / 48000);
-}
-
-// Waits up to `seconds` for the device to close in a silence.
-bool Rests(sdlhost::SdlHost& host, double seconds) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!host.SoundResting()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 // SDL's disk driver records what the device plays, through a pipe that outlives its openings.
 // Each tone after a rest is two pitches, 6485 Hz then 220 Hz, changed while the device may
 // still be opening: both must be heard, for their times, from a start without a click.
@@ -274,68 +258,14 @@ TEST(Host, SoundClosesInSilenceAndOpensForEachToneKeepingItsChanges) {
   ASSERT_TRUE(tap.Ok());
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", tap.Path().c_str(), 1);
-  constexpr int kTones = 3;
-  const double hz = double(platform::kTimerHz);
-  std::vector<double> openMs, highSeconds, lowSeconds;
+  tones::Played played;
   {
     sdlhost::SdlHost host;
-    for (int tone = 0; tone < kTones; ++tone) {
-      // Open at the start, then closed two seconds after each tone's fade-out.
-      ASSERT_TRUE(Rests(host, 4)) << "tone " << tone;
-      // Silence asked for in silence leaves the device closed.
-      host.Speaker(0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      EXPECT_TRUE(host.SoundResting()) << "tone " << tone << ": opened for a silence";
-      platform::Cycles on = host.Now();
-      host.Speaker(184);
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-      platform::Cycles low = host.Now();
-      host.Speaker(5424);
-      auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-      while (host.SoundResting() && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      openMs.push_back(double(host.Now() - on) / hz * 1000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
-      platform::Cycles off = host.Now();
-      host.Speaker(0);
-      EXPECT_FALSE(host.SoundResting()) << "tone " << tone << " closed while sounding";
-      highSeconds.push_back(double(low - on) / hz);
-      lowSeconds.push_back(double(off - low) / hz);
-    }
+    ASSERT_NO_FATAL_FAILURE(tones::PlayAfterRests(host, 3, played));
   }
   unsetenv("SDL_DISKAUDIOFILE");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::sort(openMs.begin(), openMs.end());
-  EXPECT_LE(openMs[kTones / 2], 100.0) << "median time from a tone to its device open, ms";
-
-  // Each tone is one run of sound between exact silences, ramped in and out.
-  std::vector<float> s = tap.Samples();
-  int runs = 0;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == 0) ++i;
-    if (i == s.size()) break;
-    size_t start = i, end = i, quiet = 0;
-    for (; i < s.size() && quiet < 480; ++i) {  // 10 ms of silence ends a run
-      if (s[i] != 0)
-        end = i, quiet = 0;
-      else
-        ++quiet;
-    }
-    ASSERT_LT(runs, kTones) << "more runs of sound than tones";
-    EXPECT_LT(std::abs(s[start]), 0.02f) << "run " << runs << " starts with a click";
-    EXPECT_LT(std::abs(s[end]), 0.02f) << "run " << runs << " ends with a click";
-    // Lengths in samples, within what the host's pull on its sound clock (at most 6 %) and
-    // the fade-out (1.5 ms) allow.
-    double high = highSeconds[runs], total = high + lowSeconds[runs];
-    double heard = double(end + 1 - start) / 48000;
-    EXPECT_NEAR(heard, total + 0.0015, 0.06 * total + 0.001) << "run " << runs;
-    size_t split = start + size_t(high * 48000);
-    EXPECT_NEAR(CrossingHertz(s, start, split - 96), 1193182.0 / 184, 150) << "run " << runs;
-    EXPECT_NEAR(CrossingHertz(s, split + 480, end - 96), 1193182.0 / 5424, 15) << "run " << runs;
-    ++runs;
-  }
-  EXPECT_EQ(runs, kTones);
+  tones::ExpectRuns(tap.Samples(), played);
 }
 
 // Without a device, or when the device is gone by the time a tone would open it again, the
@@ -357,7 +287,7 @@ TEST(Host, WithoutADeviceToneTimesStayTheSame) {
     {
       sdlhost::SdlHost host;
       if (c.openedFirst) {
-        ASSERT_TRUE(Rests(host, 4)) << c.name;
+        ASSERT_TRUE(tones::Rests(host, 4)) << c.name;
         setenv("SDL_DISKAUDIOFILE", bad.c_str(), 1);
       } else {
         EXPECT_FALSE(host.SoundResting()) << c.name << ": no sound at all is no rest";

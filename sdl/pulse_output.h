@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
+// The speaker straight to the user's PulseAudio server (PipeWire serves the same protocol):
+// one mono float stream on the server's clock, kept written well ahead and rewritten where the
+// speaker changes, from a thread of its own ("blorp-sound") woken by the server's rare
+// requests and by the changes. No server is started; with none there it fails at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "frontend/ahead_stream.h"
+
+namespace sdlhost {
+
+class PulseOutput {
+ public:
+  // Brings `ahead` up to date, written up to sample `until` at least, and returns what to
+  // write: when the server asks for more, and at once after each Poke(). On the output's
+  // thread.
+  using Update = frontend::AheadStream::Piece (*)(void* user, frontend::AheadStream& ahead,
+                                                  int64_t until);
+  // The server or the stream has gone; nothing is asked for any more. On the output's thread.
+  using Lost = void (*)(void* user);
+
+  // ---- Opening and closing (one thread at a time) ----
+  // Connects, opens the stream and starts `ahead` on its clock, in timer cycles counted from
+  // the monotonic nanosecond `clockStart`; nullptr, soon, when there is no server.
+  static std::unique_ptr<PulseOutput> Open(int sampleRate, uint64_t clockStart, Update update,
+                                           Lost lost, void* user);
+  ~PulseOutput();  // ends the stream, the connection and the thread; `update` has run its last
+  PulseOutput(const PulseOutput&) = delete;
+  PulseOutput& operator=(const PulseOutput&) = delete;
+
+  // ---- Any thread ----
+  void Poke();  // the speaker changed: the update runs on the output's thread at once
+
+  // ---- Timing ----
+  double DelaySeconds() const;  // from a speaker change to the server mixing it
+  double HeardSeconds() const;  // from a change to its last sample heard, at most
+
+  struct State;
+
+ private:
+  explicit PulseOutput(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace sdlhost

@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
+// The PulseAudio output on a private server: there or not at all, asked for more rarely,
+// updated at once when poked, on a thread of its own that ends with it.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/clock.h"
+#include "frontend/synth.h"
+#include "sdl/pulse_output.h"
+#include "sdl/sdl_host.h"
+#include "tests/sdl/sdl_support.h"
+#include "tests/support/data_files.h"
+#include "tests/support/pulse_server.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+const uint64_t kStart = frontend::MonotonicNanos();  // the clock's cycle 0
+
+// Threads of this process named `name`.
+int ThreadsNamed(const std::string& name) {
+  int count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(tasks)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+      std::string line;
+      if (std::getline(comm, line) && line == name) ++count;
+    }
+    closedir(tasks);
+  }
+  return count;
+}
+
+// Threads of this process named `name`, once they have come to `want` or two seconds passed:
+// a device closed to rest ends its thread just after the host says it rests.
+int ThreadsNamedBy(const std::string& name, int want) {
+  int count = ThreadsNamed(name);
+  for (int i = 0; i < 200 && count != want; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    count = ThreadsNamed(name);
+  }
+  return count;
+}
+
+// The output's updates, as the host's would make them but with a synth of the test's own, and
+// when each came.
+struct Updates {
+  std::mutex mutex;
+  frontend::SpeakerSynth synth{kRate};
+  uint64_t generation = 0;
+  std::vector<uint64_t> at;  // monotonic nanoseconds
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return at.size();
+  }
+};
+
+frontend::AheadStream::Piece Update(void* user, frontend::AheadStream& ahead, int64_t until) {
+  auto& u = *static_cast<Updates*>(user);
+  std::lock_guard<std::mutex> lock(u.mutex);
+  u.at.push_back(frontend::MonotonicNanos());
+  return ahead.Update(u.synth, frontend::NanosToCycles(frontend::MonotonicNanos() - kStart),
+                      u.generation, until);
+}
+
+void NoteLost(void*) {}
+
+TEST(Pulse, WithoutAServerThereIsNoOutputAndNoThread) {
+  fixtures::TempDir dir;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string runtimeWas = runtime ? runtime : "";
+  // Named outright, or looked for where a per-user server keeps its socket: nothing answers.
+  for (bool named : {true, false}) {
+    SCOPED_TRACE(named ? "PULSE_SERVER names a socket nobody listens on" : "none in its folder");
+    if (named) {
+      setenv("PULSE_SERVER", ("unix:" + (dir.path() / "none").string()).c_str(), 1);
+    } else {
+      unsetenv("PULSE_SERVER");
+      setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+      setenv("PULSE_RUNTIME_PATH", (dir.path() / "pulse").c_str(), 1);
+    }
+    setenv("PULSE_COOKIE", (dir.path() / "cookie").c_str(), 1);
+    Updates updates;
+    EXPECT_EQ(sdlhost::PulseOutput::Open(kRate, kStart, &Update, &NoteLost, &updates), nullptr);
+    EXPECT_EQ(ThreadsNamed("blorp-sound"), 0);
+    EXPECT_EQ(updates.Count(), 0u);
+  }
+  unsetenv("PULSE_SERVER");
+  unsetenv("PULSE_RUNTIME_PATH");
+  if (runtime)
+    setenv("XDG_RUNTIME_DIR", runtimeWas.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The server asks for more no more often than every 40 ms, and a poke brings an update at
+// once; the output's thread lives as long as it does, and nothing is asked after it.
+TEST(Pulse, TheServerAsksRarelyAndAPokeUpdatesAtOnce) {
+  if (!fixtures::PulseServer::Installed())
+    GTEST_SKIP() << "pulseaudio or parec is not installed (Debian pulseaudio, pulseaudio-utils)";
+  fixtures::PulseServer server;
+  ASSERT_TRUE(server.Ok());
+  server.UseHere();
+  // Recorded, the sink runs at the recording's short latency all along, as it does for the
+  // tests of tones, rather than waking from idle with two seconds mixed ahead at once.
+  ASSERT_TRUE(server.StartRecording());
+  Updates updates;
+  auto out = sdlhost::PulseOutput::Open(kRate, kStart, &Update, &NoteLost, &updates);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(ThreadsNamed("blorp-sound"), 1);
+  EXPECT_EQ(server.Streams(), 1);
+  EXPECT_LE(out->DelaySeconds(), 0.02) << "from a change to its mixing";
+  uint64_t from = frontend::MonotonicNanos();
+  size_t first = updates.Count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  size_t asked = updates.Count() - first;
+  double seconds = double(frontend::MonotonicNanos() - from) / 1e9;
+  EXPECT_GT(asked, 0u);
+  EXPECT_LE(double(asked), 1 + seconds / 0.04) << "requests in " << seconds << " s";
+  for (int poke = 0; poke < 3; ++poke) {
+    size_t before = updates.Count();
+    {
+      std::lock_guard<std::mutex> lock(updates.mutex);
+      updates.synth.Change(frontend::NanosToCycles(frontend::MonotonicNanos() - kStart),
+                           poke % 2 ? 0 : 184);
+      ++updates.generation;
+    }
+    out->Poke();
+    for (int i = 0; i < 1000 && updates.Count() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(updates.Count(), before) << "poke " << poke;
+  }
+  out.reset();
+  EXPECT_EQ(ThreadsNamed("blorp-sound"), 0) << "the thread ends with the output";
+  size_t calls = updates.Count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(updates.Count(), calls) << "updated after the output was closed";
+  unsetenv("PULSE_SERVER");
+}
+
+// The window host with no display and no SDL driver asked for, and a private server.
+class PulseHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fixtures::PulseServer::Installed())
+      GTEST_SKIP() << "pulseaudio or parec is not installed (Debian pulseaudio, pulseaudio-utils)";
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"})
+      unsetenv(name);
+    server_ = std::make_unique<fixtures::PulseServer>();
+    ASSERT_TRUE(server_->Ok());
+    server_->UseHere();
+  }
+  void TearDown() override { unsetenv("PULSE_SERVER"); }
+  fixtures::PulseServer& server() { return *server_; }
+
+ private:
+  std::unique_ptr<fixtures::PulseServer> server_;
+};
+
+// With no SDL driver asked for and a server there, the host plays to it straight: a stream
+// and a thread of its own only while there is sound, each tone heard on the sink's monitor
+// whole, at its pitches, from a start without a click.
+TEST_F(PulseHost, PlaysToTheServerOnlyWhileThereIsSound) {
+  ASSERT_TRUE(server().StartRecording());
+  tones::Played played;
+  {
+    sdlhost::SdlHost host;
+    ASSERT_NO_FATAL_FAILURE(tones::PlayAfterRests(host, 3, played, [&](bool sounding) {
+      EXPECT_EQ(server().Streams(), sounding ? 1 : 0) << (sounding ? "sounding" : "resting");
+      EXPECT_EQ(ThreadsNamedBy("blorp-sound", sounding ? 1 : 0), sounding ? 1 : 0);
+    }));
+  }
+  tones::ExpectRuns(server().StopRecording(), played);
+}
+
+// The server gone under an open stream: the host closes it and goes on silent, trying the
+// server again for each tone and finding none, its thread gone.
+TEST_F(PulseHost, WhenTheServerGoesItGoesOnSilent) {
+  {
+    sdlhost::SdlHost host;
+    // Open at the start, closed to rest, then open again for a tone.
+    ASSERT_TRUE(tones::Rests(host, 4));
+    host.Speaker(184);
+    for (int i = 0; i < 1000 && host.SoundResting(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(host.SoundResting());
+    EXPECT_EQ(ThreadsNamed("blorp-sound"), 1);
+    server().Kill();
+    EXPECT_TRUE(tones::Rests(host, 4)) << "the stream closes once its server is gone";
+    EXPECT_EQ(ThreadsNamedBy("blorp-sound", 0), 0);
+    for (int tone = 0; tone < 3; ++tone) {
+      platform::Cycles on = host.Now();
+      host.Speaker(184);
+      host.SleepUntil(on + platform::kCyclesPerTick);
+      host.Speaker(0);
+      EXPECT_TRUE(tones::Rests(host, 1)) << "tone " << tone;
+      EXPECT_EQ(ThreadsNamedBy("blorp-sound", 0), 0) << "tone " << tone;
+    }
+  }
+}
+
+}  // namespace
