@@ -43,7 +43,7 @@ int64_t AheadStream::FirstPlayingFrom(double cycle) const {
 }
 
 AheadStream::Piece AheadStream::Update(SpeakerSynth& synth, platform::Cycles now,
-                                       uint64_t generation, int64_t until) {
+                                       uint64_t generation, int64_t until, int64_t most) {
   piece_.clear();
   if (!started_) return {};
   const double hz = double(platform::kTimerHz);
@@ -62,7 +62,7 @@ AheadStream::Piece AheadStream::Update(SpeakerSynth& synth, platform::Cycles now
   }
   const int64_t safe = std::max(sample0_, FirstPlayingFrom(double(now) + safe_));
   if (!begun_) {
-    committed_ = end_ = safe;
+    committed_ = end_ = valid_ = safe;
     begun_ = true;
   }
   // In silence the stream keeps the usual delay again. A change that comes too late to be
@@ -80,31 +80,37 @@ AheadStream::Piece AheadStream::Update(SpeakerSynth& synth, platform::Cycles now
     }
   }
   const int64_t final = std::max(committed_, FirstAfter(double(now) - kMarginSeconds * hz));
-  const int64_t newEnd = std::max({end_, final, until});
-  const size_t settled = size_t(final - committed_);
+  const int64_t target = std::max({end_, final, until});
+  // Nothing changed since the last update and what it rendered ahead reaches the new final
+  // point: that stands, and the speaker goes on from where it was left. Otherwise what
+  // comes after the final point is rendered anew from the synth, `most` of it for now.
+  const bool unchanged = generation == generation_ && aheadValid_ && valid_ >= final;
+  const int64_t aheadFrom = unchanged ? valid_ : final;
+  const int64_t aheadTo = unchanged || most >= target - final ? target : final + most;
+  const int64_t newEnd = std::max(end_, aheadTo);
   fresh_.resize(size_t(newEnd - committed_));
-  synth.Render(fresh_.data(), settled, SpeakerCycle(committed_));
-  int64_t from = end_;
-  if (generation == generation_ && aheadValid_ && end_ >= final) {
-    // Nothing changed: what was written stands, and the speaker goes on from its end.
-    std::copy(written_.begin() + std::ptrdiff_t(settled), written_.end(),
-              fresh_.begin() + std::ptrdiff_t(settled));
-    ahead_.Render(fresh_.data() + (end_ - committed_), size_t(newEnd - end_), SpeakerCycle(end_));
-  } else {
-    ahead_ = synth;
-    ahead_.Render(fresh_.data() + settled, size_t(newEnd - final), SpeakerCycle(final));
-    for (int64_t k = committed_; k < end_; ++k) {
+  // What was written stands where nothing is rendered now.
+  std::copy(written_.begin(), written_.end(), fresh_.begin());
+  synth.Render(fresh_.data(), size_t(final - committed_), SpeakerCycle(committed_));
+  if (!unchanged) ahead_ = synth;
+  ahead_.Render(fresh_.data() + (aheadFrom - committed_), size_t(aheadTo - aheadFrom),
+                SpeakerCycle(aheadFrom));
+  int64_t from = aheadFrom;
+  if (!unchanged) {
+    from = std::min(end_, aheadTo);
+    for (int64_t k = committed_; k < std::min(end_, aheadTo); ++k) {
       if (fresh_[size_t(k - committed_)] != written_[size_t(k - committed_)]) {
         from = k;
         break;
       }
     }
   }
-  from = std::min(std::max(from, safe), newEnd);
-  piece_.assign(fresh_.begin() + (from - committed_), fresh_.end());
-  written_.assign(fresh_.begin() + std::ptrdiff_t(settled), fresh_.end());
+  from = std::min(std::max(from, safe), aheadTo);
+  piece_.assign(fresh_.begin() + (from - committed_), fresh_.begin() + (aheadTo - committed_));
+  written_.assign(fresh_.begin() + (final - committed_), fresh_.end());
   committed_ = final;
   end_ = newEnd;
+  valid_ = aheadTo;
   generation_ = generation;
   knownChanges_ = synth.PendingChanges();
   aheadValid_ = true;

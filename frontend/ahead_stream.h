@@ -42,16 +42,22 @@ class AheadStream {
   // ---- Writing ----
   // At `now`, `synth` holding every change made up to now (`generation` counts its changes
   // and gain changes): renders the samples whose time has passed, for good, and those ahead up
-  // to the end written so far or to sample `until`, as if nothing changed after now. Returns
-  // the piece to write: from the first sample that differs from what was written (none: the
-  // end), never before the first one that can still be changed. `synth` is left at the
-  // first sample still to come. A change too late to be heard where it belongs (the device
-  // just opened, or woken late) is heard where it would be had it been made now, and the
-  // sound after it as much later: a lag kept while sound goes on and dropped in the next
-  // silence, so that no tone loses its start or is cut off mid-wave.
-  Piece Update(SpeakerSynth& synth, platform::Cycles now, uint64_t generation, int64_t until);
+  // to the end written so far or to sample `until`, as if nothing changed after now; after a
+  // change only `most` samples past the ones whose time has passed, so that what is soon due
+  // goes out at once and the rest, at the next update, after it. Returns the piece to write:
+  // from the first sample that differs from what was written (none: the end), never before
+  // the first one that can still be changed. `synth` is left at the first sample still to
+  // come. A change too late to be heard where it belongs (the device just opened, or woken
+  // late) is heard where it would be had it been made now, and the sound after it as much
+  // later: a lag kept while sound goes on and dropped in the next silence, so that no tone
+  // loses its start or is cut off mid-wave.
+  Piece Update(SpeakerSynth& synth, platform::Cycles now, uint64_t generation, int64_t until,
+               int64_t most = INT64_MAX);
   const float* Samples() const { return piece_.data(); }  // the last piece's samples
   int64_t End() const { return end_; }                    // one past the last sample written
+  // One past the last sample written as the speaker stands now: short of End() after an
+  // update held to `most`, where the stream still holds what was written before.
+  int64_t CurrentEnd() const { return valid_; }
   double LagSeconds() const;
 
  private:
@@ -65,8 +71,9 @@ class AheadStream {
   double cycle0_ = 0, measuredCycle_ = 0, cps_ = 0, safe_ = 0, delay_ = 0, lag_ = 0;
   int64_t committed_ = 0;       // samples before it are final; `synth` stands here
   int64_t end_ = 0;             // one past the last sample written
+  int64_t valid_ = 0;           // one past the last written from the speaker as it stands
   std::vector<float> written_;  // what was written from committed_ to end_
-  SpeakerSynth ahead_{48000};   // the speaker as it would go on unchanged, at end_
+  SpeakerSynth ahead_{48000};   // the speaker as it would go on unchanged, at valid_
   bool aheadValid_ = false;
   uint64_t generation_ = 0;
   size_t knownChanges_ = 0;  // changes waiting in `synth` at the last update, all written

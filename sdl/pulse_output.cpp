@@ -7,6 +7,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "frontend/clock.h"
 
 namespace sdlhost {
@@ -22,6 +25,10 @@ constexpr double kQueueSeconds = 0.210;
 constexpr double kRequestSeconds = 0.100;
 // A write reaches the server's sink this long after it is made, most of the time.
 constexpr double kTransitSeconds = 0.003;
+// After a change this much past the samples whose time has passed is rendered first, and
+// the rest after it in the same write only if that is expected to take no longer than this.
+constexpr size_t kSoonSamples = 960;  // 20 ms, beyond the change's own place
+constexpr double kRenderSeconds = 0.001;
 // The stream's clock is measured again this often, for a sound card's drift from ours.
 constexpr pa_usec_t kClockEveryUsec = 1000000;
 // The delay covers the sink mixing a stretch ahead, the transit, the margin the rendering
@@ -43,8 +50,9 @@ struct PulseOutput::State {
   pa_io_event* pokeEvent = nullptr;
   bool open = false;  // opened: from here a failure is a loss
   frontend::AheadStream ahead;
-  int64_t writeIndex = 0;  // the server's, in samples: where its next write lands
-  double sinkSeconds = 0;  // the sink's configured latency
+  int64_t writeIndex = 0;   // the server's, in samples: where its next write lands
+  std::vector<float> held;  // what a write after a change sends first
+  double sinkSeconds = 0;   // the sink's configured latency
   pa_time_event* clockTimer = nullptr;
   uint64_t timingAsked = 0, timingReceived = 0;
 
@@ -54,6 +62,7 @@ struct PulseOutput::State {
   void AskClock();
   bool Clock(int64_t& sample, double& cycle);
   void Write();
+  void Send(int64_t first, const float* samples, size_t count);
   void Close();
 };
 
@@ -206,24 +215,50 @@ void PulseOutput::State::AskClock() {
 }
 
 // On the loop's thread: whatever the speaker and the server ask for now, written where it
-// goes. Every write seeks relative to the last one's end, which keeps the server's count of
-// what it has asked for and got the same as libpulse's. (Writing what a change makes due
-// soon on its own first, so that rendering the rest could not make it late, woke the thread
-// a fifth as often again: the sink takes a change's first sample 8 ms after it is made at the
-// earliest, and rendering the 200 ms ahead takes 0.15 ms for the shot, 1.3 ms for the lowest
-// tone, 220 Hz.)
+// goes. After a change, what it makes due soon is rendered first; the rest goes in the same
+// write when, going by how long that took, rendering it cannot make the first part late (a
+// second write wakes the thread a fifth as often again), in a write of its own after it
+// otherwise: 200 ms of the lowest tone, 220 Hz, take 1.3 ms to render here, twenty times
+// that under AddressSanitizer, and the sink takes a change's first sample 8 ms after it is
+// made at the earliest.
 void PulseOutput::State::Write() {
   if (!stream || !ahead.Started()) return;
   size_t wanted = pa_stream_writable_size(stream);
   if (wanted == size_t(-1)) wanted = 0;
-  int64_t until = writeIndex + int64_t(wanted / sizeof(float));
-  frontend::AheadStream::Piece piece = update(user, ahead, until);
-  if (piece.count == 0) return;
-  int64_t seek = (piece.first - writeIndex) * int64_t(sizeof(float));
-  if (pa_stream_write(stream, ahead.Samples(), piece.count * sizeof(float), nullptr, seek,
-                      PA_SEEK_RELATIVE) < 0)
+  const int64_t until = writeIndex + int64_t(wanted / sizeof(float));
+  const uint64_t began = frontend::MonotonicNanos();
+  frontend::AheadStream::Piece soon = update(user, ahead, until, kSoonSamples);
+  int64_t rest = std::max(ahead.End(), until) - ahead.CurrentEnd();
+  if (rest <= 0) {
+    Send(soon.first, ahead.Samples(), soon.count);
     return;
-  writeIndex = piece.first + int64_t(piece.count);
+  }
+  double took = double(frontend::MonotonicNanos() - began) / 1e9;
+  double perSample = took / double(std::max<size_t>(soon.count, kSoonSamples));
+  if (soon.count > 0 && took + perSample * double(rest) > kRenderSeconds) {
+    Send(soon.first, ahead.Samples(), soon.count);
+    soon.count = 0;
+  }
+  held.assign(ahead.Samples(), ahead.Samples() + soon.count);
+  frontend::AheadStream::Piece after = update(user, ahead, until, INT64_MAX);
+  if (soon.count > 0 && after.first == soon.first + int64_t(soon.count)) {
+    held.insert(held.end(), ahead.Samples(), ahead.Samples() + after.count);
+    Send(soon.first, held.data(), held.size());
+    return;
+  }
+  Send(soon.first, held.data(), held.size());
+  Send(after.first, ahead.Samples(), after.count);
+}
+
+// Writes `count` samples as stream samples from `first` on, seeking there from the last
+// write's end: that keeps the server's count of what it has asked for and got the same as
+// libpulse's.
+void PulseOutput::State::Send(int64_t first, const float* samples, size_t count) {
+  if (count == 0) return;
+  int64_t seek = (first - writeIndex) * int64_t(sizeof(float));
+  if (pa_stream_write(stream, samples, count * sizeof(float), nullptr, seek, PA_SEEK_RELATIVE) < 0)
+    return;
+  writeIndex = first + int64_t(count);
 }
 
 void PulseOutput::State::Close() {

@@ -16,11 +16,11 @@ namespace sdlhost {
 
 class PulseOutput {
  public:
-  // Brings `ahead` up to date, written up to sample `until` at least, and returns what to
-  // write: when the server asks for more, and at once after each Poke(). On the output's
+  // Brings `ahead` up to date (AheadStream::Update with `until` and `most`) and returns what
+  // to write: when the server asks for more, and at once after each Poke(). On the output's
   // thread.
   using Update = frontend::AheadStream::Piece (*)(void* user, frontend::AheadStream& ahead,
-                                                  int64_t until);
+                                                  int64_t until, int64_t most);
   // The server or the stream has gone; nothing is asked for any more. On the output's thread.
   using Lost = void (*)(void* user);
 

@@ -49,14 +49,15 @@ void AudioCallback(void* user, Uint8* stream, int length) {
 }
 
 // The PulseAudio stream's thread: the stream brought up to the speaker as it is now.
-frontend::AheadStream::Piece PulseUpdate(void* user, frontend::AheadStream& ahead, int64_t until) {
+frontend::AheadStream::Piece PulseUpdate(void* user, frontend::AheadStream& ahead, int64_t until,
+                                         int64_t most) {
   Shared& s = *static_cast<Shared*>(user);
   frontend::AheadStream::Piece piece;
   bool fellQuiet;
   {
     std::lock_guard<std::mutex> lock(s.audioMutex);
     if (!s.synth) return piece;
-    piece = ahead.Update(*s.synth, s.Now(), s.soundGeneration, until);
+    piece = ahead.Update(*s.synth, s.Now(), s.soundGeneration, until, most);
     fellQuiet = FellQuiet(s);
   }
   if (fellQuiet) s.Wake();

@@ -26,7 +26,8 @@ constexpr double kMargin = frontend::AheadStream::kMarginSeconds;
 struct Played {
   std::vector<float> s;  // the stream, sample k at cycle k x cycles a sample
   int refillsThatAppend = 0;
-  std::string problem;  // the first rule broken, if any
+  int64_t longestNear = 0;  // the longest first write after a change
+  std::string problem;      // the first rule broken, if any
 };
 
 // A stream whose sample k plays at timer cycle k x cycles-per-sample / `fast` (a sound card
@@ -34,6 +35,7 @@ struct Played {
 // kAhead ahead of what plays and its clock measured every kMeasure; speaker changes `changes`
 // (seconds, divisor) wake the writer `wake` later, silences `endWake` later when given.
 constexpr double kRequest = 0.05, kAhead = 0.1, kMeasure = 0.5;
+constexpr int64_t kNear = 960;
 Played Play(const std::vector<std::pair<double, uint32_t>>& changes, double wake, double openAt,
             double seconds, double fast = 1.0, double endWake = -1) {
   frontend::SpeakerSynth synth(kRate);
@@ -45,14 +47,14 @@ Played Play(const std::vector<std::pair<double, uint32_t>>& changes, double wake
   size_t made = 0;
   std::vector<double> wakes;  // when the writer is due for a change
   bool changed = false;       // since the last update
-  auto update = [&](double t, bool refill) {
+  auto write = [&](double t, bool refill, int64_t most) {
     platform::Cycles now = platform::Cycles(t * kTimer);
     // The first sample that may still be written, by the card's clock, less what that clock
     // can drift between two measurements.
     double safe = kSafe - (fast - 1) * kMeasure;
     int64_t due = int64_t(std::ceil((double(now) + safe * kTimer) * fast / perSample));
     int64_t end = ahead.End(), until = refill ? int64_t((t + kAhead) * kRate * fast) : 0;
-    frontend::AheadStream::Piece piece = ahead.Update(synth, now, generation, until);
+    frontend::AheadStream::Piece piece = ahead.Update(synth, now, generation, until, most);
     if (piece.count > 0 && piece.first < due && p.problem.empty())
       p.problem = "sample " + std::to_string(piece.first) + " written at " + std::to_string(t);
     if (refill && !changed && piece.first == end) ++p.refillsThatAppend;
@@ -60,6 +62,16 @@ Played Play(const std::vector<std::pair<double, uint32_t>>& changes, double wake
     for (size_t i = 0; i < piece.count; ++i) {
       size_t k = size_t(piece.first) + i;
       if (k < p.s.size()) p.s[k] = ahead.Samples()[i];
+    }
+    return int64_t(piece.count);
+  };
+  auto update = [&](double t, bool refill) {
+    // As the output does it: what a change makes due soon first, then the rest.
+    bool wasChanged = changed;
+    for (int64_t most : {kNear, INT64_MAX}) {
+      if (most == INT64_MAX && ahead.CurrentEnd() >= ahead.End() && !refill) break;
+      int64_t count = write(t, refill, most);
+      if (most == kNear && wasChanged) p.longestNear = std::max(p.longestNear, count);
     }
   };
   // Events in time order: changes, the writer's wakes for them, the stream's opening, and
@@ -119,8 +131,10 @@ TEST(AheadStream, TonesAreHeardADelayAfterTheirChangesForTheirLength) {
     EXPECT_NEAR(Seconds(runs[1].first), on2 + kDelay, 2.0 / kRate);
     EXPECT_NEAR(Seconds(runs[0].second - runs[0].first), off - on + ramp, 3.0 / kRate);
     EXPECT_NEAR(Seconds(runs[1].second - runs[1].first), off2 - on2 + ramp, 3.0 / kRate);
-    // Refills with nothing changed only add to the end.
+    // Refills with nothing changed only add to the end; after a change what is soon due
+    // goes first, on its own.
     EXPECT_GT(p.refillsThatAppend, 10);
+    EXPECT_LE(p.longestNear, kNear + int64_t(0.005 * kRate));
   }
 }
 

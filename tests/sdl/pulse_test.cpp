@@ -55,7 +55,7 @@ int ThreadsNamedBy(const std::string& name, int want) {
 }
 
 // The output's updates, as the host's would make them but with a synth of the test's own, and
-// when each came.
+// when each write began.
 struct Updates {
   std::mutex mutex;
   frontend::SpeakerSynth synth{kRate};
@@ -67,12 +67,13 @@ struct Updates {
   }
 };
 
-frontend::AheadStream::Piece Update(void* user, frontend::AheadStream& ahead, int64_t until) {
+frontend::AheadStream::Piece Update(void* user, frontend::AheadStream& ahead, int64_t until,
+                                    int64_t most) {
   auto& u = *static_cast<Updates*>(user);
   std::lock_guard<std::mutex> lock(u.mutex);
-  u.at.push_back(frontend::MonotonicNanos());
+  if (most != INT64_MAX) u.at.push_back(frontend::MonotonicNanos());  // a write's first update
   return ahead.Update(u.synth, frontend::NanosToCycles(frontend::MonotonicNanos() - kStart),
-                      u.generation, until);
+                      u.generation, until, most);
 }
 
 void NoteLost(void*) {}
