@@ -138,7 +138,7 @@ def gaps(x, a, b, threshold):
     """Milliseconds of silence inside samples [a, b): quiet stretches of more than 1 ms, which a
     tone's own wave never has, so the server played nothing there (an underrun)."""
     total, run = 0, 0
-    for i in range(a, b):
+    for i in range(max(a, 0), min(b, len(x))):
         if abs(x[i]) <= threshold:
             run += 1
         else:
@@ -173,6 +173,7 @@ def tones(play_path, raw_path, times_path, out_path):
         elif not divisor and on is not None:
             logged.append((on, t))
             on = None
+    tones_on = list(logged)
     logged = spans(logged, GAP_S * 1e9)
     heard_t = [(when(s), s, e) for s, e in heard]
     edge = int(EDGE_S * RATE)
@@ -200,7 +201,12 @@ def tones(play_path, raw_path, times_path, out_path):
                 "onset_level": max((abs(v) for v in x[s : s + edge]), default=0.0),
                 "offset_level": max((abs(v) for v in x[max(s, e - edge) : e]), default=0.0),
                 "body_step": body,
-                "gap_ms": gaps(x, s, e, 0.02 * peak),
+                "gap_ms": sum(
+                    gaps(x, s + int((a - on) / 1e9 * RATE), s + int((b - on) / 1e9 * RATE),
+                         0.02 * peak)
+                    for a, b in tones_on
+                    if on <= a and b <= off
+                ),
             }
         )
     json.dump(
@@ -329,7 +335,10 @@ def table(d):
         "length: the tone's samples at 48 kHz less the time from its change on to its change off."
     )
     print(f"A sounding is a tone, or tones less than {GAP_S * 1e3:.0f} ms apart.")
-    print("Gaps: silences of more than 1 ms inside a sounding (the server ran dry).")
+    print(
+        "Gaps: silences of more than 1 ms inside a sounding where the speaker sounded (the"
+        " server ran dry); the program's own pauses between tones are not counted."
+    )
     print(
         "Steps: the largest sample-to-sample change within 0.25 ms of the tone's start and end,"
         " beside"
