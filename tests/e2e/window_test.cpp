@@ -284,6 +284,13 @@ class RealWindow : public ::testing::Test {
     if (!id.empty()) {
       Xdo("windowactivate --sync " + id);
       std::this_thread::sleep_for(1500ms);  // start-up, the sprites, the first frames
+    } else {
+      // What the game said and what the display holds, for the failure the caller reports.
+      std::fprintf(stderr, "the game's standard output:\n%s\nits standard error:\n%s\n",
+                   Output().c_str(), Errors().c_str());
+      std::fprintf(stderr, "the display's named windows:\n%s\n",
+                   Capture("DISPLAY=" + display_ + " xdotool search --name . getwindowname %@ 2>&1")
+                       .c_str());
     }
     return id;
   }
