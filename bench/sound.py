@@ -25,7 +25,7 @@ RATE = 48000
 # Sounding spans closer than this are taken as one: the tones of a burst (a shot and the falling
 # run of a hit, or a run of shots) follow each other within a few milliseconds, and the audio
 # cannot tell where one of them ends exactly when the next begins.
-GAP_S = 0.02
+GAP_S = 0.05  # the game's own pauses between tones, 18 to 20 ms, join; shots are seconds apart
 SILENCE_S = 1.0  # a tone "after a long silence" follows at least this much
 EDGE_S = 0.00025  # the window at a tone's start and end where a click would show
 

@@ -29,8 +29,13 @@ constexpr double kTransitSeconds = 0.003;
 // the rest after it in the same write only if that is expected to take no longer than this.
 constexpr size_t kSoonSamples = 960;  // 20 ms, beyond the change's own place
 constexpr double kRenderSeconds = 0.001;
-// The stream's clock is measured again this often, for a sound card's drift from ours.
+// The stream's clock is measured again this often, for a sound card's drift from ours; and
+// once this soon after the stream opens: the first measurement, taken as it opens, was off by
+// up to 3.5 ms in 14 openings where the later ones were within 0.6 ms, and a stream that plays
+// earlier than it is taken to leaves a change's write too little time (once in 14 single
+// shots the fade at a tone's end came too late to be heard, and the tone stopped with a step).
 constexpr pa_usec_t kClockEveryUsec = 1000000;
+constexpr pa_usec_t kFirstClockUsec = 30000;
 // The delay covers the sink mixing a stretch ahead, the transit, the margin the rendering
 // leaves for changes on their way, and this much for the thread being woken late.
 constexpr double kSlackSeconds = 0.003;
@@ -203,7 +208,7 @@ bool PulseOutput::State::StartClock() {
   double delay = safe + frontend::AheadStream::kMarginSeconds + kSlackSeconds;
   ahead.Start(sample, cycle, safe, delay);
   pa_stream_set_write_callback(stream, &Requested, this);
-  clockTimer = pa_context_rttime_new(context, pa_rtclock_now() + kClockEveryUsec, &ClockDue, this);
+  clockTimer = pa_context_rttime_new(context, pa_rtclock_now() + kFirstClockUsec, &ClockDue, this);
   return true;
 }
 
