@@ -11,21 +11,20 @@ const h = require('../../web/test/harness.js');
 
 const kTickMs = 65536 / 1193182 * 1000;
 const kSeconds = Number(process.env.BLORP_BENCH_SECONDS || 20);
-const kLoads = 5;
+const kLoads = 11;
 
 // Every request is let through only to 127.0.0.1; the others are stopped and noted, and each
-// response's body length (gzipped where the server sent it so) is added up.
-async function watchNetwork(page, record) {
-  await page.setRequestInterception(true);
+// response's body length (gzipped where the server sent it so) is added up. Without
+// `intercept` the requests are only watched, not held for an answer: the browser's host
+// rules (main) already leave no other host to reach.
+async function watchNetwork(page, record, intercept = true) {
+  if (intercept) await page.setRequestInterception(true);
   page.on('request', (request) => {
     const address = new URL(request.url());
-    if (address.protocol === 'data:' || address.protocol === 'blob:' ||
-        address.hostname === '127.0.0.1') {
-      request.continue();
-    } else {
-      record.offHost.push(request.url());
-      request.abort();
-    }
+    const local = address.protocol === 'data:' || address.protocol === 'blob:' ||
+      address.hostname === '127.0.0.1';
+    if (!local) record.offHost.push(request.url());
+    if (intercept) local ? request.continue() : request.abort();
   });
   page.on('response', (response) => {
     const length = Number(response.headers()['content-length'] || 0);
@@ -35,19 +34,22 @@ async function watchNetwork(page, record) {
 }
 
 // A page in a context of its own (a first visit: nothing cached), and when its picture came.
-async function openOurs(browser, url, record) {
+// The start-up visits only watch their requests, as a player's browser has none held: held for
+// the harness's answer, as interception does, they made our page's first frame 26 ms later
+// and the emulator page's 118 ms later (medians of 11 first visits each way, in turns).
+async function openOurs(browser, url, record, intercept) {
   const context = await browser.createBrowserContext();
   const page = await h.openGame(context, url, { frames: 3, query: '&nodigest',
-    before: (p) => watchNetwork(p, record) });
+    before: (p) => watchNetwork(p, record, intercept) });
   const t = await page.evaluate(() => ({ start: window.blorpTest.playAt[0],
     first: window.blorpTest.frameTimes[0] }));
   return { context, page, first: t.first, start: t.start };
 }
 
-async function openPeer(browser, url, bundle, record) {
+async function openPeer(browser, url, bundle, record, intercept) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await watchNetwork(page, record);
+  await watchNetwork(page, record, intercept);
   await page.goto(`${url}?bundle=${bundle}`);
   await page.waitForFunction(() => window.peer.firstPicture !== null,
     { timeout: 30000, polling: 20 });
@@ -77,11 +79,11 @@ const settle = () => h.sleep(1000);  // a closed context's processes end
 async function measure(browser, ours, peer) {
   const records = [];
   // Opens one side's page in a fresh context; its record joins the run's.
-  const open = (side, bundle = 'idle.jsdos') => {
+  const open = (side, bundle = 'idle.jsdos', intercept = true) => {
     const record = newRecord();
     records.push(record);
-    const run = side === 'ours' ? openOurs(browser, ours, record)
-      : openPeer(browser, peer, bundle, record);
+    const run = side === 'ours' ? openOurs(browser, ours, record, intercept)
+      : openPeer(browser, peer, bundle, record, intercept);
     return run.then((r) => ({ ...r, record }));
   };
   const idleFor = (stop) => h.sleep(stop - Date.now());
@@ -96,7 +98,7 @@ async function measure(browser, ours, peer) {
   const firsts = { ours: [], peer: [], picture: [], start: [] };
   for (let i = 0; i < kLoads; ++i) {
     for (const side of ['ours', 'peer']) {
-      const run = await open(side);
+      const run = await open(side, 'idle.jsdos', false);
       firsts[side].push(run.first);
       if (side === 'peer') firsts.picture.push(run.picture);
       else firsts.start.push(run.start);
@@ -149,7 +151,7 @@ function report(r) {
   const above = (x) => x - r.blank;
   const rows = [
     ['fetched, gzipped', kib(r.ours.bytes), kib(r.peer.bytes), ratio(r.ours.bytes, r.peer.bytes)],
-    ['first frame (median of 5)', `${r.ours.first.toFixed(0)} ms`, `${r.peer.first.toFixed(0)} ms`,
+    [`first frame (median of ${kLoads} first visits)`, `${r.ours.first.toFixed(0)} ms`, `${r.peer.first.toFixed(0)} ms`,
       ratio(r.ours.first, r.peer.first)],
     ['idle, above blank', pct(above(r.ours.idle)), pct(above(r.peer.idle)),
       ratio(above(r.ours.idle), above(r.peer.idle))],
@@ -177,7 +179,8 @@ async function main() {
   const peerServer = await serve(process.argv[4], 0);
   const peer = `http://127.0.0.1:${peerServer.address().port}/`;
   try {
-    const result = await h.withBrowser(({ browser, url }) => measure(browser, url, peer));
+    const result = await h.withBrowser(({ browser, url }) => measure(browser, url, peer),
+      { args: ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'] });
     report(result);
     if (result.offHost.length) {
       console.error(`requests off 127.0.0.1, stopped:\n  ${result.offHost.join('\n  ')}`);
