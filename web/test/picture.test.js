@@ -114,20 +114,16 @@ async function onScreen(page) {
 test('the screen shows the canvas\'s last frame, each pixel a sharp block', async () => {
   await h.withBrowser(async ({ browser, url }) => {
     const page = await h.openGame(browser, url, { frames: 3 });
-    const canvasDigest = () => page.evaluate(() =>
-      window.blorpTest.digest(document.getElementById('picture').getContext('2d')
-        .getImageData(0, 0, 320, 200).data));
-    // The game draws on meanwhile: only a look between two equal readbacks counts.
-    let seen = null;
-    for (let tries = 0; tries < 20 && !seen; ++tries) {
-      const before = await canvasDigest();
-      const shown = await onScreen(page);
-      if (before === await canvasDigest()) seen = { before, shown };
-    }
-    assert.ok(seen, 'the canvas held still for a screenshot');
-    assert.ok(seen.shown.width >= 640 && seen.shown.height >= 400, JSON.stringify(seen.shown));
-    assert.strictEqual(seen.shown.digest, seen.before);
-    assert.strictEqual(seen.shown.blurred, 0);
+    // The game draws on meanwhile, and on a loaded machine a screenshot takes longer than a
+    // frame: the screen must show one of the frames the canvas held while it was taken.
+    const held = () => page.evaluate(() => window.blorpTest.frames.length);
+    const from = await held();
+    const shown = await onScreen(page);
+    const canvas = await page.evaluate((a, b) => window.blorpTest.frames.slice(a - 1, b),
+      from, await held());
+    assert.ok(shown.width >= 640 && shown.height >= 400, JSON.stringify(shown));
+    assert.ok(canvas.includes(shown.digest), `${shown.digest} is not among ${canvas}`);
+    assert.strictEqual(shown.blurred, 0);
     assert.deepStrictEqual(page.errors, []);
   });
 });
