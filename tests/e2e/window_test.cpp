@@ -250,7 +250,8 @@ class RealWindow : public ::testing::Test {
     ASSERT_NE(x_, nullptr);
     std::string openbox = Capture("command -v openbox");
     openbox.erase(openbox.find_last_not_of("\n") + 1);
-    wm_ = Child({openbox}, ChildEnvironment({"DISPLAY=" + display_}), dir_.path(), fs::path());
+    wm_ = Child({openbox}, ChildEnvironment({"DISPLAY=" + display_}), dir_.path(),
+                dir_.path() / "wm.out", -1, dir_.path() / "wm.err");
     ASSERT_TRUE(x11client::WaitForWindowManager(x_, 5000)) << "openbox did not start";
   }
 
@@ -288,11 +289,23 @@ class RealWindow : public ::testing::Test {
       // What the game said and what the display holds, for the failure the caller reports.
       std::fprintf(stderr, "the game's standard output:\n%s\nits standard error:\n%s\n",
                    Output().c_str(), Errors().c_str());
-      std::fprintf(stderr, "the display's named windows:\n%s\n",
-                   Capture("DISPLAY=" + display_ + " xdotool search --name . getwindowname %@ 2>&1")
-                       .c_str());
+      std::string named = Capture("DISPLAY=" + display_ + " xdotool search --name '^BLORP$'");
+      std::istringstream ids(named);
+      for (std::string window; std::getline(ids, window);) {
+        unsigned long w = std::stoul(window), parent = x11client::Parent(x_, w);
+        std::fprintf(stderr, "window %s titled BLORP: %s, its parent %lu %s\n", window.c_str(),
+                     x11client::MapState(x_, w).c_str(), parent,
+                     parent ? x11client::MapState(x_, parent).c_str() : "");
+      }
+      std::fprintf(stderr, "the game %s, the window manager %s; the window manager said:\n%s\n",
+                   Alive(game_) ? "runs" : "has ended", Alive(wm_) ? "runs" : "has ended",
+                   (ReadFile(dir_.path() / "wm.out") + ReadFile(dir_.path() / "wm.err")).c_str());
     }
     return id;
+  }
+
+  static bool Alive(const Child& child) {
+    return child.Running() && waitpid(child.pid(), nullptr, WNOHANG) == 0;
   }
 
   void Xdo(const std::string& args) {

@@ -72,6 +72,30 @@ bool Size(void* connection, unsigned long window, int& width, int& height) {
   return true;
 }
 
+std::string MapState(void* connection, unsigned long window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(static_cast<Display*>(connection), window, &attributes))
+    return "unknown";
+  switch (attributes.map_state) {
+    case IsUnmapped:
+      return "unmapped";
+    case IsUnviewable:
+      return "unviewable";
+    case IsViewable:
+      return "viewable";
+  }
+  return "unknown";
+}
+
+unsigned long Parent(void* connection, unsigned long window) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(static_cast<Display*>(connection), window, &root, &parent, &children, &count))
+    return 0;
+  if (children) XFree(children);
+  return parent;
+}
+
 std::vector<uint32_t> Icon(void* connection, unsigned long window, int size) {
   Display* x = static_cast<Display*>(connection);
   Atom type = None;

@@ -22,6 +22,10 @@ bool Grab(void* connection, unsigned long window, int& width, int& height,
           std::vector<uint32_t>& pixels);
 // The window's size as X has it; false when it cannot be read.
 bool Size(void* connection, unsigned long window, int& width, int& height);
+// "unmapped", "unviewable" (mapped, a parent not), "viewable", or "unknown".
+std::string MapState(void* connection, unsigned long window);
+// The window's parent, or 0.
+unsigned long Parent(void* connection, unsigned long window);
 // The window's icon of `size` x `size` pixels from _NET_WM_ICON, as 0xAARRGGBB, row by row;
 // empty when it has none of that size.
 std::vector<uint32_t> Icon(void* connection, unsigned long window, int size);
