@@ -252,7 +252,7 @@ class RealWindow : public ::testing::Test {
     openbox.erase(openbox.find_last_not_of("\n") + 1);
     wm_ = Child({openbox}, ChildEnvironment({"DISPLAY=" + display_}), dir_.path(),
                 dir_.path() / "wm.out", -1, dir_.path() / "wm.err");
-    ASSERT_TRUE(x11client::WaitForWindowManager(x_, 5000)) << "openbox did not start";
+    ASSERT_TRUE(x11client::WaitForWindowManager(x_, 20000)) << "openbox did not start managing";
   }
 
   // The program with `args`, its settings, data and pictures folders the test's own.

@@ -18,11 +18,30 @@ void Close(void* connection) {
 bool WaitForWindowManager(void* connection, int milliseconds) {
   Display* x = static_cast<Display*>(connection);
   Atom manager = XInternAtom(x, "WM_S0", False);
-  for (int waited = 0; waited < milliseconds; waited += 10) {
-    if (XGetSelectionOwner(x, manager) != None) return true;
+  int waited = 0;
+  for (; waited < milliseconds && XGetSelectionOwner(x, manager) == None; waited += 10)
     usleep(10000);
+  if (XGetSelectionOwner(x, manager) == None) return false;
+  // Owning the screen is not yet managing it: openbox takes the selection early in its start,
+  // and a window mapped then is never managed (left unmapped at the root: the game's window
+  // was, in one full test run in three, and SDL then waits for its MapNotify for good). A
+  // window of our own, mapped anew every 200 ms, shows once windows are managed.
+  Window root = DefaultRootWindow(x);
+  bool managed = false;
+  while (!managed && waited <= milliseconds) {
+    Window probe = XCreateSimpleWindow(x, root, 0, 0, 8, 8, 0, 0, 0);
+    XMapWindow(x, probe);
+    XFlush(x);
+    for (int tried = 0; tried < 200 && !managed; tried += 10, waited += 10) {
+      XWindowAttributes attributes;
+      managed = Parent(x, probe) != root && XGetWindowAttributes(x, probe, &attributes) &&
+                attributes.map_state == IsViewable;
+      if (!managed) usleep(10000);
+    }
+    XDestroyWindow(x, probe);
+    XSync(x, False);
   }
-  return XGetSelectionOwner(x, manager) != None;
+  return managed;
 }
 
 void SendDelete(void* connection, unsigned long window) {

@@ -12,7 +12,8 @@ namespace x11client {
 // A connection to `display` (":N"), or nullptr.
 void* Open(const std::string& display);
 void Close(void* connection);
-// Waits up to `milliseconds` until a window manager has taken the screen.
+// Waits up to `milliseconds` until a window manager has taken the screen and manages windows:
+// a small window of the test's own, mapped, is put in a frame and shown; it is gone after.
 bool WaitForWindowManager(void* connection, int milliseconds);
 // Sends WM_DELETE_WINDOW to `window`, as a window manager does when the close button is used.
 void SendDelete(void* connection, unsigned long window);
