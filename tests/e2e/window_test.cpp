@@ -125,6 +125,12 @@ class Child {
   }
   pid_t pid() const { return pid_; }
   bool Running() const { return pid_ > 0; }
+  // Whether it has ended, its status left for Wait() to collect.
+  bool Ended() const {
+    siginfo_t info{};
+    return pid_ <= 0 || (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                         info.si_pid == pid_);
+  }
 
   // The exit code once it has ended within `limit`; none when it had to be killed.
   std::optional<int> Wait(std::chrono::milliseconds limit) {
@@ -298,14 +304,10 @@ class RealWindow : public ::testing::Test {
                      parent ? x11client::MapState(x_, parent).c_str() : "");
       }
       std::fprintf(stderr, "the game %s, the window manager %s; the window manager said:\n%s\n",
-                   Alive(game_) ? "runs" : "has ended", Alive(wm_) ? "runs" : "has ended",
+                   game_.Ended() ? "has ended" : "runs", wm_.Ended() ? "has ended" : "runs",
                    (ReadFile(dir_.path() / "wm.out") + ReadFile(dir_.path() / "wm.err")).c_str());
     }
     return id;
-  }
-
-  static bool Alive(const Child& child) {
-    return child.Running() && waitpid(child.pid(), nullptr, WNOHANG) == 0;
   }
 
   void Xdo(const std::string& args) {

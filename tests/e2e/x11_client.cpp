@@ -33,9 +33,7 @@ bool WaitForWindowManager(void* connection, int milliseconds) {
     XMapWindow(x, probe);
     XFlush(x);
     for (int tried = 0; tried < 200 && !managed; tried += 10, waited += 10) {
-      XWindowAttributes attributes;
-      managed = Parent(x, probe) != root && XGetWindowAttributes(x, probe, &attributes) &&
-                attributes.map_state == IsViewable;
+      managed = Parent(x, probe) != root && MapState(x, probe) == "viewable";
       if (!managed) usleep(10000);
     }
     XDestroyWindow(x, probe);
