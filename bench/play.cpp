@@ -123,6 +123,12 @@ class Recorder : public platform::Host {
       late_.push_back(double(now - until) * 1e3 / double(platform::kTimerHz));
   }
 
+  void AwaitKeystroke(platform::Cycles until) override {
+    int64_t from = Monotonic();
+    inner_.AwaitKeystroke(until);
+    slept_ += Monotonic() - from;
+  }
+
   void Pump() override {
     inner_.Pump();
     // Firing: one Up arrow after every present, so that every frame finds one; more would

@@ -184,6 +184,12 @@ void DemoRecorder::SleepUntil(Cycles until) {
   state_->Tie(DemoCall::kSleepUntil);
 }
 
+void DemoRecorder::AwaitKeystroke(Cycles until) {
+  state_->inner.AwaitKeystroke(until);
+  state_->wait = until;
+  state_->Tie(DemoCall::kSleepUntil);
+}
+
 void DemoRecorder::Pump() {
   state_->inner.Pump();
   state_->Write(Input(Kind::kPumps));

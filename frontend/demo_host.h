@@ -53,6 +53,7 @@ class DemoRecorder final : public platform::Host {
   void Present(const uint8_t* pixels, const uint8_t* dac) override;
   platform::Cycles Now() override;
   void SleepUntil(platform::Cycles until) override;
+  void AwaitKeystroke(platform::Cycles until) override;  // recorded as a SleepUntil
   void Pump() override;
   void Speaker(uint32_t divisor) override;
   uint32_t TimeOfDay() override;

@@ -6,7 +6,8 @@
 //
 // ---- Adding a host ----
 // The smallest complete host is the headless one (platform/headless.h): read it first. A new
-// host derives from Host, fills in the ten calls below, and starts the game with
+// host derives from Host, fills in the ten calls below (an eleventh, AwaitKeystroke, has a
+// default), and starts the game with
 //     platform::PowerOn(&host);  // power-on reset; calls TimeOfDay() once
 //     BlorpMain();              // never returns: the game ends through Exit()
 // The pieces every host needs but the machine does not (the speaker as a band-limited sound,
@@ -17,8 +18,12 @@
 // PowerOn, and only while the game runs; none comes from two threads at once.
 // - Now(): at every clock read, thousands of times a second. Cheap, never blocks.
 // - SleepUntil(): at every wait the game's timing makes (frames, tones, delays). Blocks until
-//   the time, or less when input arrives; returning early is fine, returning late stretches
-//   the game's timing, so a host ends its sleep a little early and yields the rest.
+//   the time; returning early is fine, returning late stretches the game's timing, so a host
+//   ends its sleep a little early and yields the rest. Input need not end it: the game looks
+//   at its keys and stick only after the wait, and Pump() delivers them then.
+// - AwaitKeystroke(): while the game waits for a keystroke, a tick at a time. As SleepUntil,
+//   and ended by input, so that the key is answered at once. Optional: by default a
+//   SleepUntil.
 // - Pump(): at every wait and input read. Must not block for long; it is the one place where
 //   a host calls into the machine: PushKeystroke, SetStick and RequestQuit (machine.h).
 // - Present(): whenever the shown picture changes. The host copies the frame (the buffers
@@ -63,9 +68,14 @@ class Host {
   // Called by every clock read; returns the time in timer cycles, never going backwards.
   virtual Cycles Now() = 0;
 
-  // Called by every wait; sleeps until Now() reaches `until`, and may return earlier when
-  // input arrives (callers loop). Never burns the processor.
+  // Called by every wait; sleeps until Now() reaches `until`, and may return earlier (callers
+  // loop). Never burns the processor.
   virtual void SleepUntil(Cycles until) = 0;
+
+  // Called while the game waits for a keystroke with the keyboard buffer empty: sleeps as
+  // SleepUntil does, and returns as soon as input arrives. A host whose sleeps all end on
+  // input leaves it as it is.
+  virtual void AwaitKeystroke(Cycles until) { SleepUntil(until); }
 
   // Called by every wait and every keyboard or stick read before it looks: delivers what the
   // player did since the last call through platform::PushKeystroke, platform::SetStick and

@@ -30,7 +30,7 @@ uint16_t WaitForKeystroke() {
   for (;;) {
     if (!Empty()) return Take();
     platform::internal::PresentAt(platform::internal::PresentMoment::kWait);
-    host.SleepUntil(host.Now() + platform::kCyclesPerTick);
+    host.AwaitKeystroke(host.Now() + platform::kCyclesPerTick);
     platform::internal::PumpHost();
   }
 }

@@ -287,6 +287,11 @@ void DemoTap::SleepUntil(platform::Cycles until) {
   state_->clock = std::max(state_->clock, until);
 }
 
+void DemoTap::AwaitKeystroke(platform::Cycles until) {
+  if (state_->next) return state_->next->AwaitKeystroke(until);
+  SleepUntil(until);
+}
+
 void DemoTap::Pump() {
   if (state_->next) state_->next->Pump();
 }

@@ -59,6 +59,7 @@ class DemoTap final : public platform::Host {
   void Present(const uint8_t* pixels, const uint8_t* dac) override;
   platform::Cycles Now() override;
   void SleepUntil(platform::Cycles until) override;
+  void AwaitKeystroke(platform::Cycles until) override;
   void Pump() override;
   void Speaker(uint32_t divisor) override;
   uint32_t TimeOfDay() override;

@@ -134,18 +134,27 @@ void SdlHost::Present(const uint8_t* pixels, const uint8_t* dac) {
 
 platform::Cycles SdlHost::Now() { return state_->shared.Now(); }
 
-void SdlHost::SleepUntil(platform::Cycles until) {
+void SdlHost::SleepUntil(platform::Cycles until) { Sleep(until, false); }
+
+void SdlHost::AwaitKeystroke(platform::Cycles until) { Sleep(until, true); }
+
+// Only a quit ends a sleep early, unless the game waits for a keystroke: while it plays, a key
+// that woke it would only be looked at after the wait, at the cost of a wake-up for each.
+void SdlHost::Sleep(platform::Cycles until, bool onInput) {
   Shared& s = state_->shared;
   state_->WakeIfOwed();
   uint64_t deadline = s.startNanos + frontend::CyclesToNanos(until);
   uint64_t wakeAt = state_->wakeEstimate.WakeAt(deadline);
   if (frontend::MonotonicNanos() < wakeAt) {
     std::unique_lock<std::mutex> lock(s.mutex);
-    uint64_t seen = s.inputCount;
-    bool input = s.inputArrived.wait_until(
+    const uint64_t& count = onInput ? s.inputCount : s.quitCount;
+    uint64_t seen = count;
+    s.awaitingInput = onInput;
+    bool woken = s.inputArrived.wait_until(
         lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wakeAt)),
-        [&] { return s.inputCount != seen; });
-    if (input) return;
+        [&] { return count != seen; });
+    s.awaitingInput = false;
+    if (woken) return;
     state_->wakeEstimate.Woke(frontend::MonotonicNanos() - wakeAt);
   }
   while (frontend::MonotonicNanos() < deadline) sched_yield();

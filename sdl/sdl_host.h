@@ -66,8 +66,9 @@ class SdlHost final : public platform::Host {
   bool DisplayAvailable() override;     // a real display: not SDL's offscreen or dummy fallback
   bool SetDisplay(bool open) override;  // the "BLORP" window as configured, resizable
   void Present(const uint8_t* pixels, const uint8_t* dac) override;
-  platform::Cycles Now() override;                   // timer cycles since the host started
-  void SleepUntil(platform::Cycles until) override;  // wakes early for new input
+  platform::Cycles Now() override;                       // timer cycles since the host started
+  void SleepUntil(platform::Cycles until) override;      // wakes early for a quit
+  void AwaitKeystroke(platform::Cycles until) override;  // and for any input
   void Pump() override;
   void Speaker(uint32_t divisor) override;
   uint32_t TimeOfDay() override;                               // local time
@@ -79,6 +80,7 @@ class SdlHost final : public platform::Host {
 
  private:
   void Stop();
+  void Sleep(platform::Cycles until, bool onInput);
   std::unique_ptr<State> state_;
 };
 

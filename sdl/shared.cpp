@@ -21,7 +21,7 @@ void Shared::RequestQuit() {
   std::lock_guard<std::mutex> lock(mutex);
   if (quitRequested) return;
   quitRequested = true;
-  NoteInput();
+  NoteQuit();
 }
 
 void Shared::LoseDisplay() {
@@ -35,7 +35,7 @@ void Shared::LoseDisplay() {
   windowOpen = false;
   frame.Drop();
   quitRequested = true;
-  NoteInput();
+  NoteQuit();
   // The machine may be in Present, waiting for the frame before to be taken, and that waits on
   // `changed`, not on input.
   changed.notify_all();

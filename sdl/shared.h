@@ -81,11 +81,19 @@ struct Shared {
   std::atomic<bool> displayLost{false};
   StickReading stick;
   bool stickChanged = true;  // the first Pump() tells the machine about joystick 1
-  uint64_t inputCount = 0;   // grows with every input; SleepUntil wakes on a change
-  void NoteInput() {
+  // Grow with every input and every quit: a sleep waiting for a keystroke wakes on the one,
+  // every other sleep on the other.
+  uint64_t inputCount = 0, quitCount = 0;
+  bool awaitingInput = false;  // the machine sleeps until a keystroke
+  void NoteInput() {           // `mutex` held
     ++inputCount;
+    if (awaitingInput) inputArrived.notify_all();
+  }
+  void NoteQuit() {  // `mutex` held
+    ++inputCount;
+    ++quitCount;
     inputArrived.notify_all();
-  }                    // `mutex` held
+  }
   void RequestQuit();  // takes `mutex`: quit once, as input
   // Takes `mutex`: the display is lost; quit, and end every wait on the window thread.
   void LoseDisplay();

@@ -107,6 +107,37 @@ TEST_F(Keyboard, WaitKeyShowsTheDrawnScreenBeforeTheKey) {
   EXPECT_EQ(host.Frames().back().pixels[12345], 7);
 }
 
+// A host that counts the sleeps the game says are waits for a keystroke.
+class KeystrokeWaits : public HeadlessHost {
+ public:
+  void AwaitKeystroke(platform::Cycles until) override {
+    ++awaits;
+    HeadlessHost::AwaitKeystroke(until);
+  }
+  int awaits = 0;
+};
+
+// Only the reads that wait for a key tell the host so; a delay, even with keys coming, and a
+// look at the buffer do not.
+TEST(KeystrokeWait, OnlyTheKeyReadsThatWaitSaySo) {
+  KeystrokeWaits host;
+  platform::PowerOn(&host);
+  SetMode(20);
+  host.KeyAt(100000, kLetterA.scan, kLetterA.chr);
+  Stall(30000);  // 240,000 cycles, past the key
+  int16_t key, aux;
+  PollKey(key, aux);
+  EXPECT_EQ(key, 'a');
+  EXPECT_EQ(host.awaits, 0);
+  host.KeyAt(host.Now() + 300000, kLetterB.scan, kLetterB.chr);
+  EXPECT_EQ(BiosReadKey(), (kLetterB.scan << 8) | kLetterB.chr);
+  EXPECT_GE(host.awaits, 1) << "the wait for the key";
+  int waited = host.awaits;
+  host.KeyAt(host.Now() + 300000, kLetterC.scan, kLetterC.chr);
+  WaitKey();
+  EXPECT_GT(host.awaits, waited);
+}
+
 class Joystick : public Mode20 {};
 
 TEST_F(Joystick, XCountsAndButtons) {

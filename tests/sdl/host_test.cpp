@@ -245,4 +245,45 @@ TEST(Host, SleepsUntilItsTimeAndTheClockGoesOn) {
   EXPECT_LT(host.TimeOfDay(), platform::kTicksPerDay);
 }
 
+// While the game plays, a key waits for the end of the sleep it came in, to be looked at then;
+// while the game waits for a keystroke the key ends the sleep, and a quit ends any sleep.
+TEST(Host, OnlyAKeystrokeWaitOrAQuitEndsASleepEarly) {
+  NoDisplay();
+  sdlhost::SdlHost host;
+  platform::PowerOn(&host);
+  struct Case {
+    const char* name;
+    bool await;
+    SDL_EventType event;
+    bool early;
+  } cases[] = {
+      {"a key in a sleep", false, SDL_KEYDOWN, false},
+      {"a key in a wait for a keystroke", true, SDL_KEYDOWN, true},
+      {"a quit in a sleep", false, SDL_QUIT, true},
+  };
+  const platform::Cycles second = platform::kTimerHz;
+  for (const Case& c : cases) {
+    std::thread input([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      SDL_Event event{};
+      event.type = c.event;
+      event.key.keysym.scancode = SDL_SCANCODE_SPACE;
+      event.key.state = SDL_PRESSED;
+      SDL_PushEvent(&event);
+    });
+    platform::Cycles from = host.Now();
+    if (c.await)
+      host.AwaitKeystroke(from + second);
+    else
+      host.SleepUntil(from + second);
+    double slept = double(host.Now() - from) / double(second);
+    input.join();
+    if (c.early)
+      EXPECT_LT(slept, 0.7) << c.name;
+    else
+      EXPECT_GE(slept, 1.0) << c.name;
+    if (c.event == SDL_KEYDOWN) host.Pump();  // takes the key; a quit delivered would end it all
+  }
+}
+
 }  // namespace
