@@ -4,6 +4,7 @@
 #include "frontend/synth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/machine.h"
@@ -11,7 +12,15 @@
 namespace frontend {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-}
+// 1 / (2n + 1) for the n-th odd partial, enough for the lowest tone, 18.2 Hz, below 20 kHz:
+// a product where a division would hold up every partial.
+constexpr int kMostPartials = 560;
+constexpr auto kOddInverse = [] {
+  std::array<double, kMostPartials> inverse{};
+  for (int n = 0; n < kMostPartials; ++n) inverse[size_t(n)] = 1.0 / (2 * n + 1);
+  return inverse;
+}();
+}  // namespace
 
 SpeakerSynth::SpeakerSynth(int sampleRate)
     : sampleRate_(sampleRate),
@@ -63,45 +72,54 @@ void SpeakerSynth::SetPitch(double hertz) {
   if (hertz == hertz_) return;
   hertz_ = hertz;
   partials_ = 0;
-  for (int k = 1; k * hertz_ < harmonicLimit_; k += 2) ++partials_;
+  for (int k = 1; k * hertz_ < harmonicLimit_ && partials_ < kMostPartials; k += 2) ++partials_;
+  phaseStep_ = hertz_ / sampleRate_;
   double step = 2 * kPi * hertz_ / sampleRate_;
   stepRe_ = std::cos(step);
   stepIm_ = std::sin(step);
 }
 
 float SpeakerSynth::Next() {
-  if (gain_ < gainTarget_)
-    gain_ = std::min(gainTarget_, gain_ + rampStep_);
-  else if (gain_ > gainTarget_)
-    gain_ = std::max(gainTarget_, gain_ - rampStep_);
+  if (gain_ != gainTarget_)
+    gain_ = gain_ < gainTarget_ ? std::min(gainTarget_, gain_ + rampStep_)
+                                : std::max(gainTarget_, gain_ - rampStep_);
   double target = divisor_ != 0 ? 1.0 : 0.0;
-  if (envelope_ < target)
-    envelope_ = std::min(target, envelope_ + rampStep_);
-  else if (envelope_ > target)
-    envelope_ = std::max(target, envelope_ - rampStep_);
+  if (envelope_ != target)
+    envelope_ = envelope_ < target ? std::min(target, envelope_ + rampStep_)
+                                   : std::max(target, envelope_ - rampStep_);
   if (envelope_ == 0) {
     phase_ = 0;
     re_ = 1;
     im_ = 0;
     return 0.0f;
   }
-  // Square wave = 4/pi x sum over odd k of sin(k theta) / k; the partials are stepped by a
-  // rotation through 2 theta, started afresh each sample from theta's own rotation.
-  double s = im_, c = re_;
-  double s2 = 2 * s * c, c2 = c * c - s * s;
-  double sum = 0;
-  for (int n = 0; n < partials_; ++n) {
-    sum += s / (2 * n + 1);
-    double ns = s * c2 + c * s2;
-    c = c * c2 - s * s2;
-    s = ns;
+  // Square wave = 4/pi x sum over odd k of sin(k theta) / k. The partials are stepped by
+  // rotations through 4 theta in two runs, from theta and from 3 theta, started afresh each
+  // sample from theta's own rotation: two chains of products the processor overlaps.
+  const double s1 = im_, c1 = re_;
+  const double s2 = 2 * s1 * c1, c2 = c1 * c1 - s1 * s1;
+  const double s4 = 2 * s2 * c2, c4 = c2 * c2 - s2 * s2;
+  double sa = s1, ca = c1;                                // partial 2n + 1, n even
+  double sb = s1 * c2 + c1 * s2, cb = c1 * c2 - s1 * s2;  // partial 2n + 1, n odd
+  double sumA = 0, sumB = 0;
+  int n = 0;
+  for (; n + 1 < partials_; n += 2) {
+    sumA += sa * kOddInverse[size_t(n)];
+    sumB += sb * kOddInverse[size_t(n + 1)];
+    double na = sa * c4 + ca * s4;
+    ca = ca * c4 - sa * s4;
+    sa = na;
+    double nb = sb * c4 + cb * s4;
+    cb = cb * c4 - sb * s4;
+    sb = nb;
   }
-  phase_ += hertz_ / sampleRate_;
+  if (n < partials_) sumA += sa * kOddInverse[size_t(n)];
+  phase_ += phaseStep_;
   if (phase_ >= 1) phase_ -= std::floor(phase_);
   double re = re_ * stepRe_ - im_ * stepIm_;
   im_ = re_ * stepIm_ + im_ * stepRe_;
   re_ = re;
-  return float(kVolume * gain_ * envelope_ * (4 / kPi) * sum);
+  return float(kVolume * gain_ * envelope_ * (4 / kPi) * (sumA + sumB));
 }
 
 double SoundClock::Buffer(platform::Cycles now, const SpeakerSynth& synth, size_t count) {

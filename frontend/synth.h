@@ -64,6 +64,7 @@ class SpeakerSynth {
   double hertz_ = 0;      // the tone sounding or fading out
   int partials_ = 0;      // odd harmonics of hertz_ below harmonicLimit_
   double phase_ = 0;      // 0..1 of the tone's period
+  double phaseStep_ = 0;  // phase_'s step a sample
   // cos and sin of 2 pi phase_, and of its step a sample: the phase is carried on as a
   // rotation so a sample costs no sine, and set again from phase_ at every Render.
   double re_ = 1, im_ = 0;
