@@ -22,15 +22,9 @@
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
+#include "tests/sdl/sdl_support.h"
 
 namespace {
-
-void NoDisplay() {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("SDL_VIDEODRIVER");
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-}
 
 // Reads through the kit (which pumps the host) until `done` holds, for up to two seconds:
 // the window thread passes SDL's joystick events on within its event wait.

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-// The sdl tests' own fixtures: tones through the window host, heard back from wherever its
-// sound went, each after the device has rested, two pitches (6485 Hz, then 220 Hz) changed
-// while it may still be opening; then what was heard, checked tone by tone.
+// The sdl tests' own fixtures: a host with no display and silent sound to start from; tones
+// through the window host, heard back from wherever its sound went, each after the device has
+// rested, two pitches (6485 Hz, then 220 Hz) changed while it may still be opening; then what
+// was heard, checked tone by tone.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,14 @@
 
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
+
+// No display at all, and SDL's dummy sound driver, unless a test names others.
+inline void NoDisplay() {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
 
 namespace tones {
 

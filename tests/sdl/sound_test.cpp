@@ -17,13 +17,6 @@
 
 namespace {
 
-void NoDisplay() {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("SDL_VIDEODRIVER");
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-}
-
 // SDL's disk driver records what the device plays, through a pipe that outlives its openings.
 // Each tone after a rest is two pitches, 6485 Hz then 220 Hz, changed while the device may
 // still be opening: both must be heard, for their times, from a start without a click.
