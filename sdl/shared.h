@@ -81,8 +81,8 @@ struct Shared {
   std::atomic<bool> displayLost{false};
   StickReading stick;
   bool stickChanged = true;  // the first Pump() tells the machine about joystick 1
-  // Grow with every input and every quit: a sleep waiting for a keystroke wakes on the one,
-  // every other sleep on the other.
+  // inputCount grows with every input and every quit, quitCount with quits alone: a sleep
+  // waiting for a keystroke wakes on a change of the first, every other sleep of the second.
   uint64_t inputCount = 0, quitCount = 0;
   bool awaitingInput = false;  // the machine sleeps until a keystroke
   void NoteInput() {           // `mutex` held
