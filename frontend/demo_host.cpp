@@ -108,6 +108,12 @@ struct DemoRecorder::State final : platform::InputJournal {
     r.call = call;
     Write(r);
   }
+  // A sleep until `until` ended: the next clock read is written against it. A keystroke wait
+  // is one too, and the file has no call of its own for it.
+  void Slept(Cycles until) {
+    wait = until;
+    Tie(DemoCall::kSleepUntil);
+  }
 };
 
 DemoRecorder::DemoRecorder(std::unique_ptr<State> state) : state_(std::move(state)) {
@@ -180,14 +186,12 @@ Cycles DemoRecorder::Now() {
 
 void DemoRecorder::SleepUntil(Cycles until) {
   state_->inner.SleepUntil(until);
-  state_->wait = until;
-  state_->Tie(DemoCall::kSleepUntil);
+  state_->Slept(until);
 }
 
 void DemoRecorder::AwaitKeystroke(Cycles until) {
   state_->inner.AwaitKeystroke(until);
-  state_->wait = until;
-  state_->Tie(DemoCall::kSleepUntil);
+  state_->Slept(until);
 }
 
 void DemoRecorder::Pump() {
