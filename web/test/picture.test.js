@@ -8,17 +8,37 @@ const { test } = require('node:test');
 const h = require('./harness.js');
 
 const kFrames = 12;
-const desktopFrames = (count) => execFileSync(process.env.BLORP_WEB_FRAMES,
-  [process.env.BLORP_DATA, String(h.timeOfDayTicks()), String(count)])
+const kTickMs = 65536 / 1193.182;
+// The desktop's first `count` frames of a game left alone, started `later` ticks after the
+// tests' time of day.
+const desktopFrames = (count, later = 0) => execFileSync(process.env.BLORP_WEB_FRAMES,
+  [process.env.BLORP_DATA, String(h.timeOfDayTicks() + later), String(count)])
   .toString().trim().split('\n');
 
+// The game seeds its random numbers with the tick count it reads as its speed measurement
+// ends, two ticks after it starts. A page held up there for over a tick (a loaded machine)
+// reads a later count and plays the desktop's game of a later start. The count read lies
+// between those two ticks and the tick of the first frame, drawn after it: `got`, the first
+// `count` frames of a game started at `startedAt` whose first came at `firstAt`, must be the
+// desktop's for one of those starts.
+function assertDesktopFrames(got, count, startedAt, firstAt) {
+  assert.strictEqual(got.length, count);
+  const latest = Math.max(0, Math.floor((firstAt - startedAt) / kTickMs) - 2);
+  let usual;
+  for (let later = 0; later <= latest; ++later) {
+    const expected = desktopFrames(count, later);
+    if (expected.length === count && got.every((f, i) => f === expected[i])) return;
+    usual = usual || expected;
+  }
+  assert.deepStrictEqual(got, usual, `none of the ${latest + 1} starts the first frame allows`);
+}
+
 test('the first frames are the desktop host\'s, pixel for pixel', async () => {
-  const expected = desktopFrames(kFrames);
-  assert.strictEqual(expected.length, kFrames);
   await h.withBrowser(async ({ browser, url }) => {
     const page = await h.openGame(browser, url, { frames: kFrames });
-    const got = await page.evaluate((n) => window.blorpTest.frames.slice(0, n), kFrames);
-    assert.deepStrictEqual(got, expected);
+    const got = await page.evaluate((n) => ({ frames: window.blorpTest.frames.slice(0, n),
+      startedAt: window.blorpTest.playAt[0], firstAt: window.blorpTest.frameTimes[0] }), kFrames);
+    assertDesktopFrames(got.frames, kFrames, got.startedAt, got.firstAt);
     assert.deepStrictEqual(page.errors, []);
   });
 });
@@ -52,12 +72,12 @@ test('the picture is placed as on the desktop, centred, and follows the window',
 
 test('play puts only what changed, the canvas still the desktop\'s, Play again too', async () => {
   const kPlay = 30, kWhole = 320 * 200;
-  const expected = desktopFrames(kPlay);
   await h.withBrowser(async ({ browser, url }) => {
     const page = await h.openGame(browser, url, { frames: kPlay });
     const first = await page.evaluate((n) => ({ frames: window.blorpTest.frames.slice(0, n),
-      puts: window.blorpTest.puts.slice(0, n) }), kPlay);
-    assert.deepStrictEqual(first.frames, expected);
+      puts: window.blorpTest.puts.slice(0, n), startedAt: window.blorpTest.playAt[0],
+      firstAt: window.blorpTest.frameTimes[0] }), kPlay);
+    assertDesktopFrames(first.frames, kPlay, first.startedAt, first.firstAt);
     assert.strictEqual(first.puts[0], kWhole);
     // Past the opening colours, a frame of play moves a few things and puts little more.
     for (const put of first.puts.slice(2)) assert.ok(put < kWhole / 4, JSON.stringify(first.puts));
@@ -68,8 +88,9 @@ test('play puts only what changed, the canvas still the desktop\'s, Play again t
     await h.waitFrames(page, ended + kFrames);
     const again = await page.evaluate((from, n) => ({
       frames: window.blorpTest.frames.slice(from, from + n),
-      puts: window.blorpTest.puts.slice(from, from + n) }), ended, kFrames);
-    assert.deepStrictEqual(again.frames, expected.slice(0, kFrames));
+      puts: window.blorpTest.puts.slice(from, from + n), startedAt: window.blorpTest.playAt[1],
+      firstAt: window.blorpTest.frameTimes[from] }), ended, kFrames);
+    assertDesktopFrames(again.frames, kFrames, again.startedAt, again.firstAt);
     assert.strictEqual(again.puts[0], kWhole);
     assert.deepStrictEqual(page.errors, []);
   });
