@@ -22,7 +22,7 @@
 #include "tests/support/data_files.h"
 
 #if defined(BLORP_BENCH_WINDOW_PALETTE)
-#include "frontend/screenshot.h"
+#include "frontend/picture/screenshot.h"
 #endif
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontend/synth.h"
+#include "frontend/speaker/synth.h"
 
 namespace {
 

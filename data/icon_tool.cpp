@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png.h"
+#include "frontend/png/png.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "frontend/demo_file.h"
-#include "frontend/demo_host.h"
+#include "frontend/demo/demo_file.h"
+#include "frontend/demo/demo_host.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
 #include "platform/kit.h"

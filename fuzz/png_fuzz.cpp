@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png.h"
+#include "frontend/png/png.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/image.h"
 

@@ -17,11 +17,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "frontend/clock.h"
-#include "frontend/demo_file.h"
-#include "frontend/files.h"
-#include "frontend/paths.h"
-#include "frontend/screenshot.h"
+#include "frontend/config/files.h"
+#include "frontend/config/paths.h"
+#include "frontend/demo/demo_file.h"
+#include "frontend/picture/screenshot.h"
+#include "frontend/timing/clock.h"
 #include "game/game.h"
 #include "game/play.h"
 #include "game/startup.h"
@@ -229,8 +229,7 @@ struct DemoTap::State {
 
   void WriteFrame(const uint8_t* pixels, const uint8_t* dac, platform::Cycles now) {
     if (digest.frames == 1) firstFrame = now;
-    std::vector<uint8_t> bytes;
-    if (!frontend::EncodeScreenshot(pixels, dac, bytes, error)) return;
+    std::vector<uint8_t> bytes = frontend::EncodeScreenshot(pixels, dac);
     char name[32];
     std::snprintf(name, sizeof name, "frame%05llu.png",
                   static_cast<unsigned long long>(digest.frames));

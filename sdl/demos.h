@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "frontend/demo_host.h"
-#include "frontend/options.h"
+#include "frontend/config/options.h"
+#include "frontend/demo/demo_host.h"
 #include "platform/host.h"
 #include "sdl/sdl_host.h"
 

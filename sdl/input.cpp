@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "frontend/keys.h"
+#include "frontend/keys/keys.h"
 #include "sdl/keyboard.h"
 #include "sdl/sound.h"
 #include "sdl/x11_window.h"

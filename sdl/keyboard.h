@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "frontend/keys.h"
+#include "frontend/keys/keys.h"
 
 namespace sdlhost {
 

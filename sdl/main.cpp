@@ -11,10 +11,10 @@
 #include <utility>
 #include <variant>
 
-#include "frontend/keys.h"
-#include "frontend/options.h"
-#include "frontend/paths.h"
-#include "frontend/settings.h"
+#include "frontend/config/options.h"
+#include "frontend/config/paths.h"
+#include "frontend/config/settings.h"
+#include "frontend/keys/keys.h"
 #include "game/game.h"
 #include "game/startup.h"
 #include "platform/machine.h"

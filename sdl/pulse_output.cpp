@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "frontend/clock.h"
+#include "frontend/timing/clock.h"
 
 namespace sdlhost {
 namespace {

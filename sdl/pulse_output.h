@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "frontend/ahead_stream.h"
+#include "frontend/speaker/ahead_stream.h"
 
 namespace sdlhost {
 

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/clock.h"
-#include "frontend/handover.h"
+#include "frontend/timing/clock.h"
+#include "frontend/timing/handover.h"
 #include "platform/machine.h"
 #include "sdl/input.h"
 #include "sdl/shared.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/keys.h"
+#include "frontend/keys/keys.h"
 #include "platform/host.h"
 
 namespace sdlhost {

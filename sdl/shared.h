@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/clock.h"
-#include "frontend/handover.h"
-#include "frontend/keys.h"
-#include "frontend/synth.h"
+#include "frontend/keys/keys.h"
+#include "frontend/speaker/synth.h"
+#include "frontend/timing/clock.h"
+#include "frontend/timing/handover.h"
 #include "platform/host.h"
 #include "sdl/pulse_output.h"
 #include "sdl/sdl_host.h"

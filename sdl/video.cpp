@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "data/icon.h"
-#include "frontend/clock.h"
-#include "frontend/geometry.h"
-#include "frontend/screenshot.h"
+#include "frontend/picture/geometry.h"
+#include "frontend/picture/screenshot.h"
+#include "frontend/timing/clock.h"
 #include "sdl/x11_window.h"
 
 namespace sdlhost {

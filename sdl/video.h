@@ -8,9 +8,9 @@
 
 #include <SDL.h>
 
-#include "frontend/handover.h"
-#include "frontend/redraw.h"
-#include "frontend/scaler.h"
+#include "frontend/picture/redraw.h"
+#include "frontend/picture/scaler.h"
+#include "frontend/timing/handover.h"
 #include "sdl/shared.h"
 
 namespace sdlhost {

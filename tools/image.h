@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png.h"
+#include "frontend/png/png.h"
 #include "library/library_format.h"
 
 namespace pack {

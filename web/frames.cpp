@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frontend/screenshot.h"
+#include "frontend/picture/screenshot.h"
 #include "game/game.h"
 #include "platform/headless.h"
 

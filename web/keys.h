@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "frontend/keys.h"
+#include "frontend/keys/keys.h"
 
 namespace webhost {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/geometry.h"
-#include "frontend/settings.h"
+#include "frontend/config/settings.h"
+#include "frontend/picture/geometry.h"
 #include "web/web_host.h"
 
 namespace {

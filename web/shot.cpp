@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png.h"
-#include "frontend/screenshot.h"
+#include "frontend/picture/screenshot.h"
+#include "frontend/png/png.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/clock.h"
-#include "frontend/colours.h"
-#include "frontend/damage.h"
-#include "frontend/keys.h"
-#include "frontend/png_writer.h"
-#include "frontend/synth.h"
+#include "frontend/keys/keys.h"
+#include "frontend/picture/colours.h"
+#include "frontend/picture/damage.h"
+#include "frontend/picture/screenshot.h"
+#include "frontend/speaker/synth.h"
+#include "frontend/timing/clock.h"
 #include "game/game.h"
 #include "platform/machine.h"
 #include "web/keys.h"
@@ -136,7 +136,7 @@ KeyResult WebHost::Key(std::string_view code, frontend::Mods mods) {
 bool WebHost::Screenshot() {
   if (!state.displayOpen || !state.framePresented) return false;
   std::vector<uint8_t> png =
-      pngwriter::EncodeScreen(state.shownPixels.data(), state.shownDac.data());
+      frontend::EncodeScreenshot(state.shownPixels.data(), state.shownDac.data());
   PageScreenshot(png.data(), png.size(), state.shownPixels.data(), state.shownDac.data());
   return true;
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frontend/keys.h"
+#include "frontend/keys/keys.h"
 #include "platform/host.h"
 
 namespace webhost {

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // The demo file on its own: every record kind through the writer and the reader, and each
 // kind of file the reader must refuse or take only in part.
-#include "frontend/demo_file.h"
+#include "frontend/demo/demo_file.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/demo_file.h"
-#include "frontend/demo_host.h"
+#include "frontend/demo/demo_file.h"
+#include "frontend/demo/demo_host.h"
 #include "tests/game/game_support.h"
 
 namespace {

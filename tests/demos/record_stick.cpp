@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/demo_host.h"
+#include "frontend/demo/demo_host.h"
 #include "game/game.h"
 #include "platform/headless.h"
 #include "platform/machine.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/demo_file.h"
-#include "frontend/demo_host.h"
+#include "frontend/demo/demo_file.h"
+#include "frontend/demo/demo_host.h"
 #include "game/game.h"
 #include "game/play.h"
 

@@ -3,7 +3,7 @@
 // The speaker rendered ahead into a stream on its own clock: tones heard a fixed delay after
 // their changes and for their whole length however the writer is woken, never a sample
 // written that is due too soon to change, and a refill without a change only appends.
-#include "frontend/ahead_stream.h"
+#include "frontend/speaker/ahead_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/clock.h"
+#include "frontend/timing/clock.h"
 
 #include <gtest/gtest.h>
 

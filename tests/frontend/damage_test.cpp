@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/damage.h"
+#include "frontend/picture/damage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/files.h"
+#include "frontend/config/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "frontend/paths.h"
+#include "frontend/config/paths.h"
 
 namespace fixtures {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/geometry.h"
+#include "frontend/picture/geometry.h"
 
 #include <gtest/gtest.h>
 

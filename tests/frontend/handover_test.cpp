@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/handover.h"
+#include "frontend/timing/handover.h"
 
 #include <gtest/gtest.h>
 

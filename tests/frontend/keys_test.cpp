@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/keys.h"
+#include "frontend/keys/keys.h"
 
 #include <gtest/gtest.h>
 

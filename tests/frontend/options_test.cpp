@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/options.h"
+#include "frontend/config/options.h"
 
 #include <gtest/gtest.h>
 

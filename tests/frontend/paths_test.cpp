@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/paths.h"
+#include "frontend/config/paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

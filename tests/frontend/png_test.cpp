@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/png.h"
+#include "frontend/png/png.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

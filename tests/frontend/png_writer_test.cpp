@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // The libpng-free PNG writer: what it writes, the desktop's reader decodes to the same indices
 // and palette, and to what the desktop's own screenshot of the same page decodes to.
-#include "frontend/png_writer.h"
+#include "frontend/png/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/colours.h"
-#include "frontend/png.h"
-#include "frontend/screenshot.h"
+#include "frontend/picture/colours.h"
+#include "frontend/picture/screenshot.h"
+#include "frontend/png/png.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(PngWriter, ChecksumsAreZlibs) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   EXPECT_EQ(pngwriter::Adler32(bytes, text.size()), 0x091E01DEu);
   // Every PNG ends in the same IEND chunk, whose CRC is known: AE 42 60 82.
-  std::vector<uint8_t> png = pngwriter::EncodeScreen(Picture(320, 200).data(), Dac().data());
+  std::vector<uint8_t> png = frontend::EncodeScreenshot(Picture(320, 200).data(), Dac().data());
   ASSERT_GE(png.size(), 12u);
   EXPECT_EQ(std::vector<uint8_t>(png.end() - 12, png.end()),
             (std::vector<uint8_t>{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
@@ -93,7 +93,7 @@ TEST(PngWriter, ScreenIsTheDesktopScreenshot) {
   std::string error;
   ASSERT_TRUE(pngio::ReadIndexed(path, {320, 200}, desktop, error)) << error;
   unlink(path.c_str());
-  pngio::IndexedImage ours = Decode(pngwriter::EncodeScreen(pixels.data(), dac.data()));
+  pngio::IndexedImage ours = Decode(frontend::EncodeScreenshot(pixels.data(), dac.data()));
   EXPECT_EQ(ours.width, desktop.width);
   EXPECT_EQ(ours.height, desktop.height);
   EXPECT_EQ(ours.pixels, desktop.pixels);

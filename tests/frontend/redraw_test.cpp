@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/redraw.h"
+#include "frontend/picture/redraw.h"
 
 #include <gtest/gtest.h>
 

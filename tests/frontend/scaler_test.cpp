@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/scaler.h"
+#include "frontend/picture/scaler.h"
 
 #include <gtest/gtest.h>
 

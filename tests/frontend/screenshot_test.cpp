@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/screenshot.h"
+#include "frontend/picture/screenshot.h"
 
 #include <gtest/gtest.h>
 

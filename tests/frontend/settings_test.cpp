@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/settings.h"
+#include "frontend/config/settings.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/synth.h"
+#include "frontend/speaker/synth.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontend/png.h"
+#include "frontend/png/png.h"
 #include "tests/game/game_support.h"
 
 namespace gametest {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png.h"
+#include "frontend/png/png.h"
 #include "tests/support/data_files.h"
 #include "tests/support/png_files.h"
 #include "tools/image.h"

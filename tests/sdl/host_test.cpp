@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/keys.h"
+#include "frontend/keys/keys.h"
 #include "platform/kit.h"
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"

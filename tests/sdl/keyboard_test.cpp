@@ -6,7 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "frontend/keys.h"
+#include "frontend/keys/keys.h"
 
 namespace {
 

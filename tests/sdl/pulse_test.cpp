@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/clock.h"
-#include "frontend/synth.h"
+#include "frontend/speaker/synth.h"
+#include "frontend/timing/clock.h"
 #include "sdl/pulse_output.h"
 #include "sdl/sdl_host.h"
 #include "tests/sdl/sdl_support.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/crc32.h"
-#include "frontend/png.h"
+#include "frontend/png/crc32.h"
+#include "frontend/png/png.h"
 
 namespace fixtures {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fonts/fonts.h"
-#include "frontend/png.h"
+#include "frontend/png/png.h"
 #include "library/library.h"
 #include "platform/headless.h"
 #include "platform/kit.h"

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
+// Settings kept between runs: plain "key = value" lines with # comments, read and rewritten in
+// place so the user's comments, unknown keys and bad lines survive. Text functions are pure.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/config/options.h"
+#include "frontend/config/paths.h"
+
+namespace frontend {
+
+// The game's inputs a host key can be bound to, in the order of their bind.* keys.
+enum class GameInput { kLeft, kRight, kCentre, kFire, kLeave };
+inline constexpr int kGameInputCount = 5;
+
+struct Settings {
+  bool fullscreen = false;
+  int windowWidth = 960, windowHeight = 720;  // inside, pixels: 320 and 200 up to 16384
+  int display = 0;                            // the display index the window opens on, 0 to 63
+  int volume = 100;                           // per cent
+  bool mute = false;
+  std::string screenshots;  // the folder F12 saves into; empty: the usual one
+  // Extra host keys for each game input, by key name (KeyNames), in the order given.
+  std::array<std::vector<std::string>, kGameInputCount> bindings;
+  bool operator==(const Settings&) const = default;
+};
+
+// A line the reader could not use: where it is and why, for the warning.
+struct SettingsProblem {
+  int line = 0;         // 1-based
+  std::string key;      // as written; empty for a line with no '='
+  std::string message;  // "volume: 'loud' is not a whole number from 0 to 100; default 100"
+};
+
+struct ParsedSettings {
+  Settings values;  // defaults where a key is missing or its line is bad
+  std::vector<SettingsProblem> problems;
+};
+
+// ---- Text ----
+// Later lines win over earlier ones for the same key; a bad line counts as absent.
+ParsedSettings ParseSettings(std::string_view text);
+// `text` with every key whose value differs between `from` and `to` set to `to`'s value: the
+// line in effect edited in place (its spelling and spacing kept), else a new line after a bad
+// line for that key, else at the end. Keys that did not change are left alone.
+std::string ApplySettings(std::string_view text, const Settings& from, const Settings& to);
+// "blorp: FILE:LINE: MESSAGE", one line for standard error.
+std::string ProblemText(const std::string& file, const SettingsProblem& problem);
+
+// ---- Precedence ----
+// The command line over the file over the defaults.
+Settings Merge(const Options& commandLine, const Settings& file);
+// What to keep at the end: the file's values, except those the player changed while playing
+// (`end` differs from `start`), so command-line choices are not written for good.
+Settings Remember(const Settings& file, const Settings& start, const Settings& end);
+
+// ---- Key bindings ----
+const std::vector<std::string_view>& KeyNames();  // the PC keyboard keys a binding may name
+std::optional<std::string_view> CanonicalKeyName(std::string_view name);  // any case
+// The game input a host key gives: the original keys (arrows, keypad arrows, Escape) and the
+// keys bound in `settings`; none for any other key.
+std::optional<GameInput> InputForKey(const Settings& settings, std::string_view keyName);
+// What the game reads for an input: the original key's BIOS keystroke, scan code << 8 | char.
+uint16_t OriginalKeystroke(GameInput input);
+
+// ---- Files ----
+// $XDG_CONFIG_HOME/blorp/blorp.conf, else $HOME/.config/blorp/blorp.conf; empty with neither.
+std::string DefaultSettingsPath(const Environment& env);
+
+struct SettingsFile {
+  std::string path;
+  std::string text;  // as read; empty when the file does not exist
+  ParsedSettings parsed;
+  std::string error;  // why an existing file could not be read (the defaults are used)
+};
+SettingsFile LoadSettings(const std::string& path);  // a missing file is no error
+// Writes `values` into the file as it is now (re-read, so another copy's changes survive),
+// atomically and only when something changed; an error text, empty on success.
+std::string SaveSettings(const SettingsFile& loaded, const Settings& values);
+
+}  // namespace frontend

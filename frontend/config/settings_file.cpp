@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
+// Settings: the file's place, reading it, and writing it back through an atomic replace.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "frontend/config/files.h"
+#include "frontend/config/settings.h"
+
+namespace frontend {
+namespace {
+
+// A settings file is a few hundred bytes; anything this big is not one, and is left alone.
+constexpr size_t kMaxSettingsBytes = 1 << 20;
+
+struct ReadResult {
+  bool exists = false;
+  std::string text;
+  std::string error;
+};
+
+ReadResult ReadText(const std::string& path) {
+  ReadResult result;
+  // Non-blocking, so a named pipe cannot hold the open; only a regular file is read.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT) result.error = path + ": " + std::strerror(errno);
+    return result;
+  }
+  result.exists = true;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    result.error = path + ": not a regular file";
+  } else {
+    char buffer[4096];
+    for (;;) {
+      ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        result.error = path + ": " + std::strerror(errno);
+        break;
+      }
+      if (got == 0) break;
+      result.text.append(buffer, size_t(got));
+      if (result.text.size() > kMaxSettingsBytes) {
+        result.error = path + ": larger than a settings file can be";
+        break;
+      }
+    }
+  }
+  close(fd);
+  if (!result.error.empty()) result.text.clear();
+  return result;
+}
+
+}  // namespace
+
+std::string DefaultSettingsPath(const Environment& env) {
+  std::optional<std::string> config = env("XDG_CONFIG_HOME");
+  if (config && (*config)[0] == '/') return *config + "/blorp/blorp.conf";
+  std::string home = HomeFolder(env);
+  if (home.empty()) return {};
+  return home + "/.config/blorp/blorp.conf";
+}
+
+SettingsFile LoadSettings(const std::string& path) {
+  SettingsFile file;
+  file.path = path;
+  ReadResult read = ReadText(path);
+  file.error = read.error;
+  file.text = read.text;
+  file.parsed = ParseSettings(file.text);
+  return file;
+}
+
+std::string SaveSettings(const SettingsFile& loaded, const Settings& values) {
+  // A file that could not be read is never written over: it may be the user's, whole.
+  if (!loaded.error.empty()) return loaded.error + " (not read, so not written)";
+  ReadResult now = ReadText(loaded.path);
+  if (!now.error.empty()) return now.error;
+  std::string updated = ApplySettings(now.text, loaded.parsed.values, values);
+  if (updated == now.text) return {};
+  size_t slash = loaded.path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (std::string error = MakeFolders(loaded.path.substr(0, slash)); !error.empty()) return error;
+  }
+  return ReplaceFile(loaded.path, updated);
+}
+
+}  // namespace frontend

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
+// Host time: monotonic and wall clocks in timer cycles.
+#include "frontend/timing/clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/machine.h"
+
+namespace frontend {
+namespace {
+constexpr uint64_t kNanosPerSecond = 1000000000;
+}
+
+platform::Cycles NanosToCycles(uint64_t nanos) {
+  // nanos = s x 10^9 + r; r x 1,193,182 stays below 1.2 x 10^15, far inside 64 bits.
+  uint64_t seconds = nanos / kNanosPerSecond, rest = nanos % kNanosPerSecond;
+  return seconds * platform::kTimerHz + rest * platform::kTimerHz / kNanosPerSecond;
+}
+
+uint64_t CyclesToNanos(platform::Cycles cycles) {
+  uint64_t seconds = cycles / platform::kTimerHz, rest = cycles % platform::kTimerHz;
+  return seconds * kNanosPerSecond +
+         (rest * kNanosPerSecond + platform::kTimerHz - 1) / platform::kTimerHz;
+}
+
+uint64_t MonotonicNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * kNanosPerSecond + uint64_t(ts.tv_nsec);
+}
+
+uint32_t TicksSinceMidnight(uint64_t nanosIntoDay) {
+  uint64_t ticks = NanosToCycles(nanosIntoDay) / platform::kCyclesPerTick;
+  // A leap second or a clock step must not reach the wrap value.
+  return ticks >= platform::kTicksPerDay ? platform::kTicksPerDay - 1 : uint32_t(ticks);
+}
+
+uint32_t LocalTimeOfDayTicks() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  time_t now = ts.tv_sec;
+  tm local{};
+  localtime_r(&now, &local);
+  uint64_t seconds =
+      uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
+  return TicksSinceMidnight(seconds * kNanosPerSecond + uint64_t(ts.tv_nsec));
+}
+
+void SleepUntilNanos(uint64_t monotonicNanos) {
+  timespec ts{};
+  ts.tv_sec = time_t(monotonicNanos / kNanosPerSecond);
+  ts.tv_nsec = long(monotonicNanos % kNanosPerSecond);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace frontend
