@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <optional>
 
 #include "frontend/keys/keys.h"
 #include "sdl/keyboard.h"
@@ -110,32 +109,32 @@ void Input::Handle(const SDL_Event& event) {
 }
 
 void Input::Key(const SDL_KeyboardEvent& event) {
-  frontend::Key key = KeyFromScancode(event.keysym.scancode);
-  frontend::Mods mods = ModsFromSdl(event.keysym.mod);
-  if (frontend::IsScreenshotKey(key)) {
-    if (!event.repeat) video_.Screenshot();
-    return;
+  // Repeats are the desktop keyboard's typematic, as the PC's was.
+  frontend::KeyAction action = frontend::DecideKey(
+      KeyFromScancode(event.keysym.scancode), ModsFromSdl(event.keysym.mod),
+      LayoutLetter(event.keysym.sym), event.repeat != 0, shared_.config.bindings);
+  switch (action.doing) {
+    case frontend::KeyDoing::kScreenshot:
+      video_.Screenshot();
+      break;
+    case frontend::KeyDoing::kFullscreen:
+      video_.ToggleFullscreen();
+      break;
+    // The mute key is the window's, like F12: in calibration any key the game saw would
+    // advance a screen.
+    case frontend::KeyDoing::kMute:
+      SetMute(shared_, !Muted(shared_));
+      break;
+    case frontend::KeyDoing::kKeystroke: {
+      std::lock_guard<std::mutex> lock(shared_.mutex);
+      shared_.keys.push_back(action.stroke);
+      shared_.NoteInput();
+      break;
+    }
+    case frontend::KeyDoing::kNothing:
+    case frontend::KeyDoing::kHeld:
+      break;
   }
-  if (frontend::IsFullscreenToggle(key, mods)) {
-    if (!event.repeat) video_.ToggleFullscreen();
-    return;
-  }
-  // The mute key is the window's, like F12: in calibration any key the game saw would
-  // advance a screen.
-  if (frontend::IsMuteKey(key)) {
-    if (!event.repeat) SetMute(shared_, !Muted(shared_));
-    return;
-  }
-  // Repeats are keystrokes too: the desktop's repeat is the keyboard's typematic. A bound
-  // key gives the keystroke of its input, whatever modifiers are held.
-  std::optional<frontend::Keystroke> stroke;
-  for (const KeyBinding& binding : shared_.config.bindings)
-    if (binding.key == key) stroke = binding.stroke;
-  if (!stroke) stroke = frontend::MapKey(key, mods, LayoutLetter(event.keysym.sym));
-  if (!stroke) return;
-  std::lock_guard<std::mutex> lock(shared_.mutex);
-  shared_.keys.push_back(*stroke);
-  shared_.NoteInput();
 }
 
 }  // namespace sdlhost

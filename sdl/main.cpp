@@ -14,7 +14,6 @@
 #include "frontend/config/options.h"
 #include "frontend/config/paths.h"
 #include "frontend/config/settings.h"
-#include "frontend/keys/keys.h"
 #include "game/game.h"
 #include "game/startup.h"
 #include "platform/machine.h"
@@ -55,12 +54,7 @@ sdlhost::HostConfig HostConfigFor(const frontend::Settings& s, const frontend::O
   config.volume = s.volume;
   config.mute = s.mute;
   config.screenshots = frontend::ChooseScreenshotFolder(options.screenshots, s.screenshots, env);
-  for (int i = 0; i < frontend::kGameInputCount; ++i) {
-    uint16_t stroke = frontend::OriginalKeystroke(frontend::GameInput(i));
-    for (const std::string& name : s.bindings[i])
-      if (std::optional<frontend::Key> key = frontend::KeyFromName(name))
-        config.bindings.push_back({*key, {uint8_t(stroke >> 8), uint8_t(stroke & 0xFF)}});
-  }
+  config.bindings = frontend::BindingsFrom(s);
   config.atEnd = KeepWhatThePlayerChanged;
   return config;
 }

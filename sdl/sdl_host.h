@@ -10,18 +10,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "frontend/keys/keys.h"
 #include "platform/host.h"
 
 namespace sdlhost {
-
-// An extra host key: pressed, the game reads `stroke`, the keystroke of the input it stands for.
-struct KeyBinding {
-  frontend::Key key = frontend::Key::kNone;
-  frontend::Keystroke stroke;
-};
 
 // What the program asks of the host, fixed at construction.
 struct HostConfig {
@@ -33,8 +26,8 @@ struct HostConfig {
   int volume = 100;   // per cent of the full level
   bool mute = false;  // silent until the mute key (F8)
   // ---- Files and keys ----
-  std::string screenshots;           // the folder F12 saves into, made on first use; "": here
-  std::vector<KeyBinding> bindings;  // keys beside the game's own
+  std::string screenshots;         // the folder F12 saves into, made on first use; "": here
+  frontend::KeyBindings bindings;  // keys beside the game's own
   // ---- The end ----
   // Called once by Exit, after the window thread has ended, with the window (size in a
   // window, fullscreen, display) and the mute as the player left them.

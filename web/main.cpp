@@ -7,14 +7,42 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/config/settings.h"
+#include "frontend/keys/keys.h"
 #include "frontend/picture/geometry.h"
 #include "web/web_host.h"
 
 namespace {
 webhost::WebHost host;
 std::string settingsText;  // the last text webhost_settings_write made
+
+// Where webhost_settings_read and webhost_fit put each of their numbers.
+enum SettingsSlot { kVolume, kMute, kFullscreen, kSettingsSlots };
+enum FitSlot { kFitX, kFitY, kFitWidth, kFitHeight, kFitSlots };
+
+struct Named {
+  const char* name;
+  int value;
+};
+struct Group {
+  const char* name;
+  std::vector<Named> members;
+};
+
+// {"group": {"name": value, ...}, ...}; the names need no escaping.
+std::string Json(const std::vector<Group>& groups) {
+  std::string out = "{";
+  for (const Group& group : groups) {
+    out += std::string(out.size() > 1 ? "," : "") + "\"" + group.name + "\":{";
+    for (size_t i = 0; i < group.members.size(); ++i)
+      out += std::string(i > 0 ? "," : "") + "\"" + group.members[i].name +
+             "\":" + std::to_string(group.members[i].value);
+    out += "}";
+  }
+  return out + "}";
+}
 }  // namespace
 
 extern "C" {
@@ -22,28 +50,25 @@ extern "C" {
 // Plays one game; it ends as the script exception the page's Play catches.
 EMSCRIPTEN_KEEPALIVE void webhost_play() { host.Play(); }
 
-// A key press with the page's modifier bits (1 shift, 2 control, 4 alt, 8 caps lock, 16 num
-// lock): 0 not the game's, 1 queued for it, 2 the screenshot key, 3 the fullscreen toggle.
-EMSCRIPTEN_KEEPALIVE int webhost_key(const char* code, int bits) {
-  frontend::Mods mods = 0;
-  if (bits & 1) mods |= frontend::kShift;
-  if (bits & 2) mods |= frontend::kCtrl;
-  if (bits & 4) mods |= frontend::kAlt;
-  if (bits & 8) mods |= frontend::kCapsLock;
-  if (bits & 16) mods |= frontend::kNumLock;
-  return int(host.Key(std::string_view(code), mods));
+// A key press by KeyboardEvent.code with the page's modifier bits (the front end's Mods) and
+// whether it repeats: what it is, as a KeyDoing; a keystroke is queued for the game.
+EMSCRIPTEN_KEEPALIVE int webhost_key(const char* code, int bits, int repeat) {
+  constexpr int kAllMods = frontend::kShift | frontend::kCtrl | frontend::kAlt |
+                           frontend::kCapsLock | frontend::kNumLock;
+  return int(host.Key(std::string_view(code), frontend::Mods(bits & kAllMods), repeat != 0));
 }
 
 // The shown picture as a PNG handed to the page's download; 0 while nothing is shown.
 EMSCRIPTEN_KEEPALIVE int webhost_screenshot() { return host.Screenshot() ? 1 : 0; }
 
 // The settings in a blorp.conf text, as the desktop reads them: volume, mute, fullscreen at
-// `out`.
+// `out` (by SettingsSlot); the keys it binds are the game's from now on.
 EMSCRIPTEN_KEEPALIVE void webhost_settings_read(const char* text, int* out) {
   frontend::Settings values = frontend::ParseSettings(text).values;
-  out[0] = values.volume;
-  out[1] = values.mute ? 1 : 0;
-  out[2] = values.fullscreen ? 1 : 0;
+  out[kVolume] = values.volume;
+  out[kMute] = values.mute ? 1 : 0;
+  out[kFullscreen] = values.fullscreen ? 1 : 0;
+  host.SetBindings(frontend::BindingsFrom(values));
 }
 
 // `text` with volume, mute and fullscreen set, edited in place as the desktop edits its file
@@ -69,13 +94,47 @@ EMSCRIPTEN_KEEPALIVE int webhost_render(float* out, int count) {
 }
 
 // Where the picture goes in an area of `width` x `height` device pixels, as on the desktop:
-// x, y, width, height at `out`.
+// x, y, width, height at `out` (by FitSlot).
 EMSCRIPTEN_KEEPALIVE void webhost_fit(int width, int height, int* out) {
   frontend::Placement placement = frontend::FitPicture(width, height);
-  out[0] = placement.x;
-  out[1] = placement.y;
-  out[2] = placement.width;
-  out[3] = placement.height;
+  out[kFitX] = placement.x;
+  out[kFitY] = placement.y;
+  out[kFitWidth] = placement.width;
+  out[kFitHeight] = placement.height;
+}
+
+// The numbers the page shares with the program, as a JSON text the page reads once at load:
+// what webhost_key answers and the modifier bits it takes, and the places of
+// webhost_settings_read's and webhost_fit's numbers with how many there are.
+EMSCRIPTEN_KEEPALIVE const char* webhost_numbers() {
+  using D = frontend::KeyDoing;
+  static const std::string text = Json({
+      {"keyDoings",
+       {{"nothing", int(D::kNothing)},
+        {"keystroke", int(D::kKeystroke)},
+        {"screenshot", int(D::kScreenshot)},
+        {"fullscreen", int(D::kFullscreen)},
+        {"mute", int(D::kMute)},
+        {"held", int(D::kHeld)}}},
+      {"mods",
+       {{"shift", frontend::kShift},
+        {"ctrl", frontend::kCtrl},
+        {"alt", frontend::kAlt},
+        {"capsLock", frontend::kCapsLock},
+        {"numLock", frontend::kNumLock}}},
+      {"settings",
+       {{"volume", kVolume},
+        {"mute", kMute},
+        {"fullscreen", kFullscreen},
+        {"count", kSettingsSlots}}},
+      {"fit",
+       {{"x", kFitX},
+        {"y", kFitY},
+        {"width", kFitWidth},
+        {"height", kFitHeight},
+        {"count", kFitSlots}}},
+  });
+  return text.c_str();
 }
 
 }  // extern "C"

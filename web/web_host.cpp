@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "frontend/keys/keys.h"
@@ -86,6 +87,7 @@ struct State {
   bool framePresented = false;            // a frame went to the canvas ...
   bool canvasKept = false;                // ... and it still holds shownPixels in shownDac
   std::vector<frontend::Keystroke> keys;  // typed since the last Pump
+  frontend::KeyBindings bindings;         // from the page's blorp.conf
   Stick stick;                            // as last told to the machine
   bool stickKnown = false;
   bool restartRequested = false;
@@ -123,15 +125,15 @@ void WebHost::Play() {
 
 void WebHost::RequestRestart() { state.restartRequested = true; }
 
-KeyResult WebHost::Key(std::string_view code, frontend::Mods mods) {
-  frontend::Key key = KeyFromCode(code);
-  if (frontend::IsScreenshotKey(key)) return KeyResult::kScreenshot;
-  if (frontend::IsFullscreenToggle(key, mods)) return KeyResult::kFullscreen;
-  std::optional<frontend::Keystroke> stroke = frontend::MapKey(key, mods);
-  if (!stroke) return KeyResult::kNone;
-  state.keys.push_back(*stroke);
-  return KeyResult::kQueued;
+frontend::KeyDoing WebHost::Key(std::string_view code, frontend::Mods mods, bool repeat) {
+  // The page's letters are the PC's own: KeyboardEvent.code names places, not the layout.
+  frontend::KeyAction action =
+      frontend::DecideKey(KeyFromCode(code), mods, 0, repeat, state.bindings);
+  if (action.doing == frontend::KeyDoing::kKeystroke) state.keys.push_back(action.stroke);
+  return action.doing;
 }
+
+void WebHost::SetBindings(frontend::KeyBindings bindings) { state.bindings = std::move(bindings); }
 
 bool WebHost::Screenshot() {
   if (!state.displayOpen || !state.framePresented) return false;

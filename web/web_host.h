@@ -13,9 +13,6 @@
 
 namespace webhost {
 
-// What a key press came to; the page lets the browser have the others.
-enum class KeyResult { kNone, kQueued, kScreenshot, kFullscreen };
-
 class WebHost final : public platform::Host {
  public:
   WebHost();
@@ -28,9 +25,12 @@ class WebHost final : public platform::Host {
   void RequestRestart();
 
   // ---- Input from the page's handlers (between waits) ----
-  // A key press by KeyboardEvent.code with the modifiers held and locks on: its keystroke
-  // queued for the game, or the desktop's screenshot key or fullscreen toggle recognised.
-  KeyResult Key(std::string_view code, frontend::Mods mods);
+  // A key press by KeyboardEvent.code with the modifiers held and locks on, and whether it is
+  // the key held repeating, as the desktop decides it (DecideKey): a keystroke is queued for
+  // the game; the window's doings are the page's.
+  frontend::KeyDoing Key(std::string_view code, frontend::Mods mods, bool repeat);
+  // The keys the page's blorp.conf binds, from then on.
+  void SetBindings(frontend::KeyBindings bindings);
   // Hands the page the shown picture as the desktop's screenshot PNG, to download; false
   // while nothing is shown.
   bool Screenshot();

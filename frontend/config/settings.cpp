@@ -352,4 +352,15 @@ uint16_t OriginalKeystroke(GameInput input) {
   return 0;
 }
 
+KeyBindings BindingsFrom(const Settings& settings) {
+  KeyBindings bindings;
+  for (int i = 0; i < kGameInputCount; ++i) {
+    uint16_t stroke = OriginalKeystroke(GameInput(i));
+    for (const std::string& name : settings.bindings[i])
+      if (std::optional<Key> key = KeyFromName(name))
+        bindings.push_back({*key, {uint8_t(stroke >> 8), uint8_t(stroke & 0xFF)}});
+  }
+  return bindings;
+}
+
 }  // namespace frontend

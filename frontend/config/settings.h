@@ -13,6 +13,7 @@
 
 #include "frontend/config/options.h"
 #include "frontend/config/paths.h"
+#include "frontend/keys/keys.h"
 
 namespace frontend {
 
@@ -69,6 +70,9 @@ std::optional<std::string_view> CanonicalKeyName(std::string_view name);  // any
 std::optional<GameInput> InputForKey(const Settings& settings, std::string_view keyName);
 // What the game reads for an input: the original key's BIOS keystroke, scan code << 8 | char.
 uint16_t OriginalKeystroke(GameInput input);
+// The host keys `settings` binds, each giving its input's original keystroke: what every
+// host hands DecideKey.
+KeyBindings BindingsFrom(const Settings& settings);
 
 // ---- Files ----
 // $XDG_CONFIG_HOME/blorp/blorp.conf, else $HOME/.config/blorp/blorp.conf; empty with neither.

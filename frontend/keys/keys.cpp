@@ -325,4 +325,19 @@ bool IsFullscreenToggle(Key key, Mods mods) {
   return (key == Key::kEnter || key == Key::kKeypadEnter) && (mods & kAlt) != 0;
 }
 
+KeyAction DecideKey(Key key, Mods mods, uint8_t letter, bool repeat, const KeyBindings& bindings) {
+  KeyDoing window = IsScreenshotKey(key)            ? KeyDoing::kScreenshot
+                    : IsFullscreenToggle(key, mods) ? KeyDoing::kFullscreen
+                    : IsMuteKey(key)                ? KeyDoing::kMute
+                                                    : KeyDoing::kNothing;
+  if (window != KeyDoing::kNothing) return {repeat ? KeyDoing::kHeld : window, {}};
+  // The last binding of a key wins, as the settings file's later lines do.
+  std::optional<Keystroke> stroke;
+  for (const KeyBinding& binding : bindings)
+    if (binding.key == key) stroke = binding.stroke;
+  if (!stroke) stroke = MapKey(key, mods, letter);
+  if (!stroke) return {};
+  return {KeyDoing::kKeystroke, *stroke};
+}
+
 }  // namespace frontend

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace frontend {
 
@@ -152,5 +153,34 @@ std::optional<Key> KeyFromName(std::string_view name);  // any case; none for an
 bool IsScreenshotKey(Key key);                // F12
 bool IsMuteKey(Key key);                      // F8: sound off and on again
 bool IsFullscreenToggle(Key key, Mods mods);  // Alt+Enter (either Enter)
+
+// ---- What a key press is, on every host ----
+// An extra host key: pressed, the game reads `stroke`, the keystroke of the input it stands for.
+struct KeyBinding {
+  Key key = Key::kNone;
+  Keystroke stroke;
+  bool operator==(const KeyBinding&) const = default;
+};
+using KeyBindings = std::vector<KeyBinding>;
+
+// What a key press is for.
+enum class KeyDoing : uint8_t {
+  kNothing,     // not the game's nor the window's: the system may have it
+  kKeystroke,   // `stroke` for the game
+  kScreenshot,  // the window's F12
+  kFullscreen,  // the window's Alt+Enter
+  kMute,        // the window's F8
+  kHeld,        // the window's key repeating: nothing happens, and it stays the window's
+};
+struct KeyAction {
+  KeyDoing doing = KeyDoing::kNothing;
+  Keystroke stroke;  // for kKeystroke
+  bool operator==(const KeyAction&) const = default;
+};
+// A key press with the modifiers held and locks on, `letter` as for MapKey, `repeat` when it is
+// a held key repeating (the typematic): the window's keys first (their repeats do nothing,
+// while repeated keystrokes are typed), then a bound key's input whatever the modifiers, then
+// the key's own keystroke.
+KeyAction DecideKey(Key key, Mods mods, uint8_t letter, bool repeat, const KeyBindings& bindings);
 
 }  // namespace frontend

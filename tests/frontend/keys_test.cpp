@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "frontend/config/settings.h"
+
 namespace {
 
 using frontend::kAlt;
@@ -180,15 +182,75 @@ TEST(Keys, ModifiersLocksAndKeysThePcLacksGiveNothing) {
       EXPECT_FALSE(MapKey(k, m).has_value()) << int(k) << " mods " << int(m);
 }
 
-TEST(Keys, WindowKeysAreTheHosts) {
-  EXPECT_TRUE(frontend::IsScreenshotKey(Key::kF12));
-  EXPECT_FALSE(frontend::IsScreenshotKey(Key::kF11));
-  EXPECT_TRUE(frontend::IsFullscreenToggle(Key::kEnter, kAlt));
-  EXPECT_TRUE(frontend::IsFullscreenToggle(Key::kKeypadEnter, kAlt | kShift));
-  EXPECT_FALSE(frontend::IsFullscreenToggle(Key::kEnter, 0));
-  EXPECT_FALSE(frontend::IsFullscreenToggle(Key::kSpace, kAlt));
-  EXPECT_TRUE(frontend::IsMuteKey(Key::kF8));
-  EXPECT_FALSE(frontend::IsMuteKey(Key::kF9));
+// What a key press is, as every host decides it.
+TEST(Keys, DecideKeyTellsTheWindowsKeysBindingsAndKeystrokesApart) {
+  using frontend::DecideKey;
+  using frontend::KeyAction;
+  using frontend::KeyDoing;
+  const frontend::KeyBindings bound = {{Key::kSpace, {0x48, 0}}, {Key::kQ, {0x01, 0x1B}}};
+  const KeyAction nothing{};
+  auto stroke = [](uint8_t scan, uint8_t ch) {
+    return KeyAction{KeyDoing::kKeystroke, {scan, ch}};
+  };
+  struct Row {
+    const char* what;
+    Key key;
+    Mods mods;
+    uint8_t letter;
+    bool repeat;
+    KeyAction action;
+  };
+  const Row rows[] = {
+      {"f12 takes a screenshot", Key::kF12, 0, 0, false, {KeyDoing::kScreenshot, {}}},
+      {"ctrl f12 too", Key::kF12, kCtrl, 0, false, {KeyDoing::kScreenshot, {}}},
+      {"f12 held does nothing more", Key::kF12, 0, 0, true, {KeyDoing::kHeld, {}}},
+      {"alt enter toggles fullscreen", Key::kEnter, kAlt, 0, false, {KeyDoing::kFullscreen, {}}},
+      {"alt keypad enter too",
+       Key::kKeypadEnter,
+       kAlt | kShift,
+       0,
+       false,
+       {KeyDoing::kFullscreen, {}}},
+      {"alt enter held", Key::kEnter, kAlt, 0, true, {KeyDoing::kHeld, {}}},
+      {"enter alone is typed", Key::kEnter, 0, 0, false, stroke(0x1C, 0x0D)},
+      {"alt a is no toggle", Key::kA, kAlt, 0, false, stroke(0x1E, 0)},
+      {"f8 mutes", Key::kF8, 0, 0, false, {KeyDoing::kMute, {}}},
+      {"shift f8 too", Key::kF8, kShift, 0, false, {KeyDoing::kMute, {}}},
+      {"f8 held", Key::kF8, 0, 0, true, {KeyDoing::kHeld, {}}},
+      {"f9 is typed", Key::kF9, 0, 0, false, stroke(0x43, 0)},
+      {"a bound key gives its input", Key::kSpace, 0, 0, false, stroke(0x48, 0)},
+      {"whatever modifiers", Key::kSpace, kCtrl | kShift | kNumLock, 0, false, stroke(0x48, 0)},
+      {"and held, repeats", Key::kQ, kAlt, 'a', true, stroke(0x01, 0x1B)},
+      {"an unbound key types its own", Key::kA, kShift, 0, false, stroke(0x1E, 'A')},
+      {"the pc's letter without the layout's", Key::kW, 0, 0, false, stroke(0x11, 'w')},
+      {"the layout's letter on the key", Key::kA, 0, 'q', false, stroke(0x1E, 'q')},
+      {"held, a keystroke repeats", Key::kLeft, 0, 0, true, stroke(0x4B, 0)},
+      {"a modifier alone is nothing", Key::kLeftShift, kShift, 0, false, nothing},
+      {"nor is alt up", Key::kUp, kAlt, 0, false, nothing},
+      {"nor a key the pc lacks", Key::kNone, 0, 0, false, nothing},
+  };
+  for (const Row& row : rows) {
+    KeyAction got = DecideKey(row.key, row.mods, row.letter, row.repeat, bound);
+    EXPECT_EQ(int(got.doing), int(row.action.doing)) << row.what;
+    EXPECT_EQ(got.stroke, row.action.stroke) << row.what;
+  }
+}
+
+// Bindings come from the settings as the file gives them; F8 and F12 stay the window's, both
+// refused by the settings and ahead of any binding a host might hold.
+TEST(Keys, BindingsComeFromTheSettingsAndNeverTakeTheWindowsKeys) {
+  frontend::ParsedSettings parsed = frontend::ParseSettings(
+      "bind.fire = Space, KP0\nbind.leave = q\nbind.left = F8\nbind.right = F12\n");
+  EXPECT_EQ(parsed.problems.size(), 2u);
+  const frontend::KeyBindings expected = {
+      {Key::kSpace, {0x48, 0}}, {Key::kKeypad0, {0x48, 0}}, {Key::kQ, {0x01, 0x1B}}};
+  EXPECT_EQ(frontend::BindingsFrom(parsed.values), expected);
+  EXPECT_TRUE(frontend::BindingsFrom(frontend::Settings{}).empty());
+
+  const frontend::KeyBindings forced = {{Key::kF8, {0x4B, 0}}, {Key::kF12, {0x4D, 0}}};
+  EXPECT_EQ(frontend::DecideKey(Key::kF8, 0, 0, false, forced).doing, frontend::KeyDoing::kMute);
+  EXPECT_EQ(frontend::DecideKey(Key::kF12, 0, 0, false, forced).doing,
+            frontend::KeyDoing::kScreenshot);
 }
 
 // Every key has one name, and the name gives the key back in any case.

@@ -12,11 +12,12 @@
   const canvas = $('picture'), screen = $('screen'), panel = $('panel'), status = $('status');
   const side = $('side');
   const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
-  const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [] };
+  const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [], keys: [] };
   const digesting = testing && !params.has('nodigest');  // the benchmarks measure without
   if (testing) {
     window.blorpTest = test;
     test.audioState = () => (audio.context ? audio.context.state : 'none');
+    test.gain = () => (audio.gain ? audio.gain.gain.value : null);
     test.digest = (bytes) => digest(bytes);
   }
 
@@ -29,12 +30,14 @@
     text() {
       try { return localStorage.getItem(kConf) || ''; } catch (e) { return ''; }
     },
+    // The program keeps the keys the text binds, for its key policy.
     load() {
-      const out = mod._malloc(12);
+      const slot = numbers.settings;
+      const out = mod._malloc(4 * slot.count);
       withText(this.text(), (ptr) => mod._webhost_settings_read(ptr, out));
-      const [volume, mute, fullscreen] = mod.HEAP32.subarray(out >> 2, (out >> 2) + 3);
+      const read = mod.HEAP32.slice(out >> 2, (out >> 2) + slot.count);
       mod._free(out);
-      this.values = { volume, mute: mute !== 0, fullscreen: fullscreen !== 0 };
+      this.values = { volume: read[slot.volume], mute: read[slot.mute] !== 0, fullscreen: read[slot.fullscreen] !== 0 };
     },
     get(key) { return this.values[key]; },
     set(key, value) {
@@ -70,6 +73,8 @@
   }
 
   let mod = null;           // the program, once loaded
+  let numbers = null;       // what the program and the page share (webhost_numbers), with it
+  const keyDoings = [];     // webhost_key's answers by number, as names
   let running = false;      // a game is being played
   let pendingData = null;   // a data file to play with at the next start
 
@@ -138,10 +143,12 @@
     if (!mod) return;
     const ratio = window.devicePixelRatio || 1;
     const w = Math.floor(screen.clientWidth * ratio), h = Math.floor(screen.clientHeight * ratio);
-    const out = mod._malloc(16);
+    const slot = numbers.fit;
+    const out = mod._malloc(4 * slot.count);
     mod._webhost_fit(w, h, out);
-    const [x, y, pw, ph] = mod.HEAP32.subarray(out >> 2, (out >> 2) + 4);
+    const placed = mod.HEAP32.slice(out >> 2, (out >> 2) + slot.count);
     mod._free(out);
+    const [x, y, pw, ph] = [placed[slot.x], placed[slot.y], placed[slot.width], placed[slot.height]];
     Object.assign(canvas.style, {
       left: x / ratio + 'px', top: y / ratio + 'px', width: pw / ratio + 'px', height: ph / ratio + 'px',
     });
@@ -208,22 +215,24 @@
   // ---- Keys ----
   // Called straight, not through ccall: during a wait ccall would take the program's pending
   // sleep for its own call and hang its promise on it.
-  // What webhost_key answers.
-  const kNone = 0, kQueued = 1, kScreenshotKey = 2, kFullscreenKey = 3;
+  // What a key press is, as the program decides it on every host (webhost_key's answer by
+  // name: 'nothing', 'keystroke', 'screenshot', 'fullscreen', 'mute' or 'held'); `event`, when
+  // there is one, gives the modifiers and the repeat.
   let keyName = 0;
-  function sendKey(code, bits) {
-    if (!mod || code.length > 31) return kNone;
+  function sendKey(code, event) {
+    if (!mod || code.length > 31) return 'nothing';
     if (!keyName) keyName = mod._malloc(32);
     for (let i = 0; i < code.length; ++i) mod.HEAPU8[keyName + i] = code.charCodeAt(i) & 0x7F;
     mod.HEAPU8[keyName + code.length] = 0;
-    const result = mod._webhost_key(keyName, bits);
-    return running || result !== kQueued ? result : kNone;
+    const doing = keyDoings[mod._webhost_key(keyName, event ? modifierBits(event) : 0, event && event.repeat ? 1 : 0)];
+    return running || doing !== 'keystroke' ? doing : 'nothing';
   }
   // The event's modifiers and locks as webhost_key takes them.
   function modifierBits(event) {
-    const lock = (name) => (event.getModifierState && event.getModifierState(name) ? 1 : 0);
-    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-      (lock('CapsLock') << 3) | (lock('NumLock') << 4);
+    const m = numbers.mods;
+    const lock = (name) => !!(event.getModifierState && event.getModifierState(name));
+    return (event.shiftKey ? m.shift : 0) | (event.ctrlKey ? m.ctrl : 0) | (event.altKey ? m.alt : 0) |
+      (lock('CapsLock') ? m.capsLock : 0) | (lock('NumLock') ? m.numLock : 0);
   }
   function toggleFullscreen() {
     if (document.fullscreenElement) {
@@ -246,13 +255,15 @@
     if (event.target instanceof HTMLInputElement) return;
     gesture();
     if (event.metaKey) return;  // the system's, not the PC's
-    const result = sendKey(event.code, modifierBits(event));
-    if (result === kFullscreenKey) toggleFullscreen();
-    else if (result === kScreenshotKey) screenshot();
+    const doing = sendKey(event.code, event);
+    if (testing) test.keys.push({ code: event.code, doing });
+    if (doing === 'fullscreen') toggleFullscreen();
+    else if (doing === 'screenshot') screenshot();
+    else if (doing === 'mute') toggleMute();
     // The browser keeps its function keys and control shortcuts (reload, close, zoom); the
     // game has them too, as on the desktop.
     const browsers = /^F([1-9]|1[01])$/.test(event.code) || event.ctrlKey;
-    if (result !== kNone && !(result === kQueued && browsers)) event.preventDefault();
+    if (doing !== 'nothing' && !(doing === 'keystroke' && browsers)) event.preventDefault();
   });
   window.addEventListener('pointerdown', gesture);
 
@@ -263,7 +274,7 @@
     button.addEventListener('pointerdown', (event) => {
       event.preventDefault();
       gesture();
-      sendKey(button.dataset.key, 0);
+      sendKey(button.dataset.key, null);
     });
   }
 
@@ -399,7 +410,13 @@
     applyVolume();
   }
   volume.addEventListener('input', () => { settings.set('volume', Number(volume.value)); applyVolume(); });
-  mute.addEventListener('change', () => { settings.set('mute', mute.checked); applyVolume(); });
+  function muteChanged() { settings.set('mute', mute.checked); applyVolume(); }
+  mute.addEventListener('change', muteChanged);
+  // The mute key does what clicking Mute does.
+  function toggleMute() {
+    mute.checked = !mute.checked;
+    muteChanged();
+  }
 
   // ---- Start: the program and the data together, then the game at once ----
   // index.html began fetching both, and compiling the program, before this script arrived.
@@ -432,6 +449,8 @@
   })]);
   Promise.all([program, data]).then(([loaded, bytes]) => {
     mod = loaded;
+    numbers = JSON.parse(mod.UTF8ToString(mod._webhost_numbers()));
+    for (const [name, value] of Object.entries(numbers.keyDoings)) keyDoings[value] = name;
     if (bytes) mod.FS.writeFile('/blorp.dat', bytes);
     else notice = 'The data file blorp.dat could not be downloaded. Drop one on the page to play.';
     play();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-// Keys: they move and fire, the status bar counts, short taps are kept, the page never scrolls.
+// Keys: they move and fire, the status bar counts, short taps are kept, the page never scrolls;
+// F8 is the page's mute and blorp.conf's bindings hold, as on the desktop.
 'use strict';
 const assert = require('node:assert');
 const { test } = require('node:test');
@@ -45,5 +46,81 @@ test('the keys the game reads never scroll the page; others pass', async () => {
     }
     const seen = await page.evaluate(() => window.seen);
     assert.deepStrictEqual(seen, { ArrowLeft: true, ArrowRight: true, ArrowDown: true, Space: true, F5: false });
+  });
+});
+
+// The page's mute as the Mute checkbox shows it, the gain and the kept setting.
+const muteState = () => ({ checked: document.getElementById('mute').checked, gain: window.blorpTest.gain(),
+  kept: (/^mute = (\w+)$/m.exec(localStorage.getItem('blorp.conf') || '') || [])[1] || null });
+
+test('F8 mutes and unmutes as the Mute checkbox does, its repeat does nothing, the game never sees it', async () => {
+  await h.withBrowser(async ({ browser, url }) => {
+    const page = await h.openGame(browser, url, { frames: 3 });
+    await page.keyboard.press('ShiftLeft');  // the first key makes the page's audio
+    await h.until(page, () => window.blorpTest.gain() !== null);
+    assert.deepStrictEqual(await page.evaluate(muteState), { checked: false, gain: 1, kept: null });
+    await page.keyboard.press('F8');
+    await h.until(page, () => document.getElementById('mute').checked);
+    assert.deepStrictEqual(await page.evaluate(muteState), { checked: true, gain: 0, kept: 'yes' });
+    // Held down, it repeats: nothing more happens, and the browser does not have it either.
+    const prevented = await page.evaluate(() => {
+      const event = new KeyboardEvent('keydown', { code: 'F8', key: 'F8', repeat: true, cancelable: true });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    });
+    assert.strictEqual(prevented, true);
+    assert.deepStrictEqual(await page.evaluate(muteState), { checked: true, gain: 0, kept: 'yes' });
+    await page.keyboard.press('F8');
+    await h.until(page, () => !document.getElementById('mute').checked);
+    assert.deepStrictEqual(await page.evaluate(muteState), { checked: false, gain: 1, kept: 'no' });
+    const doings = await page.evaluate(() => window.blorpTest.keys.map((k) => `${k.code} ${k.doing}`));
+    assert.deepStrictEqual(doings, ['ShiftLeft nothing', 'F8 mute', 'F8 held', 'F8 mute']);
+    assert.deepStrictEqual(page.errors, []);
+  });
+});
+
+// Polls the cannon until it stands at `x`; false if it has not within `timeout` ms.
+async function cannonAt(page, x, timeout) {
+  const deadline = Date.now() + timeout;
+  while (await h.cannonX(page) !== x) {
+    if (Date.now() > deadline) return false;
+    await h.sleep(20);
+  }
+  return true;
+}
+
+// Presses Right until the cannon moves, which it does once the game reads keys (after its
+// speed measurement); where it then stands.
+async function readingKeys(page) {
+  for (let i = 0; i < 40; ++i) {
+    const x = await h.cannonX(page);
+    await page.keyboard.press('ArrowRight');
+    if (await cannonAt(page, x + 10, 500)) return x + 10;
+  }
+  throw new Error('the game never took a key');
+}
+
+const shots = (page) => page.evaluate((d) => window.blorpTest.speaker.filter((s) => s.divisor === d).length, kShotDivisor);
+
+test('a key blorp.conf binds gives its input: bind.fire = Space fires', async () => {
+  await h.withBrowser(async ({ browser, url }) => {
+    // Unbound, Space is typed but does not fire, in the frames it has until a Right moves the
+    // cannon (the game takes one key a frame).
+    const plain = await h.openGame(browser, url, { frames: 5 });
+    const x = await readingKeys(plain);
+    await plain.keyboard.press('Space');
+    await h.waitFrames(plain, (await plain.evaluate(() => window.blorpTest.frameTimes.length)) + 10);
+    await plain.keyboard.press('ArrowRight');
+    assert.ok(await cannonAt(plain, x + 10, 10000), 'the Right after Space moved the cannon');
+    assert.strictEqual(await shots(plain), 0, 'Space alone does not fire');
+    await plain.evaluate(() => localStorage.setItem('blorp.conf', '# mine\nbind.fire = Space\n'));
+    await plain.close();
+
+    const page = await h.openGame(browser, url, { frames: 5 });
+    await readingKeys(page);
+    assert.strictEqual(await shots(page), 0);
+    await page.keyboard.press('Space');
+    await h.until(page, (d) => window.blorpTest.speaker.some((s) => s.divisor === d), kShotDivisor);
+    assert.deepStrictEqual(page.errors, []);
   });
 });
