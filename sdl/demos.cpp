@@ -95,7 +95,11 @@ int Play(const Options& options, const HostConfig& config, const std::string& da
   }
   // The game's lines went to standard output only through the window host.
   Print(headless ? stdout : stderr, frontend::ReplayReport(stats, score, headless, options.digest));
-  if (window) window->Speaker(0);  // a replay left mid-tone
+  if (window) {
+    window->Speaker(0);  // a replay left mid-tone
+    // The player's changes to the window are kept, as after a game.
+    window->End();
+  }
   return code;
 }
 

@@ -15,7 +15,8 @@ namespace sdlhost {
 // ---- The program's demo modes ----
 // Runs what the demo options ask for (ParseOptions has refused the ones that do not go
 // together); the exit code, or none when no demo option was given and the game runs as usual.
-// With --record it does not return: the game ends the process.
+// With --record it does not return: the game ends the process. A replay in a window hands
+// the player's changes to the window to config.end when it ends, as a game does.
 // Where the report goes: standard output when the game's own lines are not printed (a
 // headless replay), else standard error, so standard output is always one text.
 // `config` is the window host's, as the settings and the command line made it; `dataPath` the

@@ -43,7 +43,7 @@ EMSCRIPTEN_KEEPALIVE void webhost_settings_read(const char* text, int* out) {
   frontend::Settings values = frontend::ParseSettings(text).values;
   out[0] = values.volume;
   out[1] = values.mute ? 1 : 0;
-  out[2] = values.fullscreen ? 1 : 0;
+  out[2] = values.window.fullscreen ? 1 : 0;
 }
 
 // `text` with volume, mute and fullscreen set, edited in place as the desktop edits its file
@@ -54,7 +54,7 @@ EMSCRIPTEN_KEEPALIVE const char* webhost_settings_write(const char* text, int vo
   frontend::Settings to = from;
   to.volume = volume;
   to.mute = mute != 0;
-  to.fullscreen = fullscreen != 0;
+  to.window.fullscreen = fullscreen != 0;
   settingsText = frontend::ApplySettings(text, from, to);
   return settingsText.c_str();
 }
