@@ -26,36 +26,14 @@ void OnStopSignal(int) { sdlhost::SdlHost::NoteStopSignal(); }
 
 void Say(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
-// The settings file as read at the start, and the settings the game started with: what the
-// end compares against, so that only what the player changed while playing is kept.
-frontend::SettingsFile g_file;
-frontend::Settings g_start;
-
-void KeepWhatThePlayerChanged(const sdlhost::HostConfig& end) {
-  if (g_file.path.empty()) return;
-  frontend::Settings ended = g_start;
-  ended.fullscreen = end.fullscreen;
-  ended.windowWidth = end.windowWidth;
-  ended.windowHeight = end.windowHeight;
-  ended.display = end.display;
-  ended.mute = end.mute;
-  frontend::Settings kept = frontend::Remember(g_file.parsed.values, g_start, ended);
-  if (std::string error = frontend::SaveSettings(g_file, kept); !error.empty())
-    Say("blorp: " + error + "\n");
-}
-
 sdlhost::HostConfig HostConfigFor(const frontend::Settings& s, const frontend::Options& options,
                                   const frontend::Environment& env) {
   sdlhost::HostConfig config;
-  config.windowWidth = s.windowWidth;
-  config.windowHeight = s.windowHeight;
-  config.fullscreen = s.fullscreen;
-  config.display = s.display;
+  config.window = s.window;
   config.volume = s.volume;
   config.mute = s.mute;
   config.screenshots = frontend::ChooseScreenshotFolder(options.screenshots, s.screenshots, env);
   config.bindings = frontend::BindingsFrom(s);
-  config.atEnd = KeepWhatThePlayerChanged;
   return config;
 }
 
@@ -80,11 +58,16 @@ int main(int argc, char** argv) {
   // The command line over the settings file over the defaults; a bad line is named and
   // counts as absent.
   std::string settingsPath = options.config ? *options.config : frontend::DefaultSettingsPath(env);
-  if (!settingsPath.empty()) g_file = frontend::LoadSettings(settingsPath);
-  if (!g_file.error.empty()) Say("blorp: " + g_file.error + "\n");
-  for (const frontend::SettingsProblem& problem : g_file.parsed.problems)
+  frontend::SettingsFile file;
+  if (!settingsPath.empty()) file = frontend::LoadSettings(settingsPath);
+  if (!file.error.empty()) Say("blorp: " + file.error + "\n");
+  for (const frontend::SettingsProblem& problem : file.parsed.problems)
     Say(frontend::ProblemText(settingsPath, problem));
-  g_start = frontend::Merge(options, g_file.parsed.values);
+  frontend::Settings start = frontend::Merge(options, file.parsed.values);
+  // What the player changes while playing is kept when the host ends, as it hands it back;
+  // only against the file as read and the settings the run started with, so command-line
+  // choices are not written for good.
+  static const frontend::SessionEnd end(std::move(file), start);
 
   // The game opens its data file in the current folder, as it always has; found elsewhere,
   // the emulated DOS is told where. Found nowhere, the game still tries and says so on
@@ -102,7 +85,8 @@ int main(int argc, char** argv) {
   action.sa_flags = SA_RESTART;
   for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaction(stop, &action, nullptr);
 
-  sdlhost::HostConfig config = HostConfigFor(g_start, options, env);
+  sdlhost::HostConfig config = HostConfigFor(start, options, env);
+  if (frontend::KeepsPlayerChanges(options)) config.end = &end;
   std::string dataPath = data.found.empty() ? std::string(kLibraryName) : data.found;
   if (std::optional<int> code = sdlhost::RunDemoMode(options, config, dataPath)) return *code;
 

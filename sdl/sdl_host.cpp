@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@ struct SdlHost::State {
   WindowThread window{shared};
   std::thread thread;
   bool parked = false;  // the window thread never ended: the display was lost under it
+  bool ended = false;   // End has handed the player's changes back
 
   // ---- The machine's thread's own ----
   bool wakeOwed = false;  // a frame was handed over and the window thread not yet woken
@@ -48,8 +50,7 @@ SdlHost::SdlHost(HostConfig config) : state_(std::make_unique<State>(std::move(c
   // Waits end within microseconds of their time, not the default 50.
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   Shared& s = state_->shared;
-  s.window = WindowState{s.config.windowWidth, s.config.windowHeight, s.config.fullscreen,
-                         s.config.display};
+  s.window = s.config.window;
   s.synth = std::make_unique<frontend::SpeakerSynth>(kSampleRate);
   SetMute(s, s.config.mute);
   state_->thread = std::thread([s = state_.get()] { s->window.Run(); });
@@ -208,21 +209,23 @@ void SdlHost::WriteOutput(const char* bytes, size_t count) {
   }
 }
 
-void SdlHost::Exit(int code) {
+void SdlHost::End() {
   Stop();
-  if (state_->shared.config.atEnd) {
-    Shared& s = state_->shared;
-    HostConfig end = s.config;
-    {
-      std::lock_guard<std::mutex> lock(s.mutex);
-      end.windowWidth = s.window.width;
-      end.windowHeight = s.window.height;
-      end.fullscreen = s.window.fullscreen;
-      end.display = s.window.display;
-    }
-    end.mute = Muted(s);
-    s.config.atEnd(end);
+  Shared& s = state_->shared;
+  if (state_->ended || !s.config.end) return;
+  state_->ended = true;
+  frontend::PlayerChanges changes;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    changes.window = s.window;
   }
+  changes.mute = Muted(s);
+  std::string error = s.config.end->Keep(changes);
+  std::fwrite(error.data(), 1, error.size(), stderr);
+}
+
+void SdlHost::Exit(int code) {
+  End();
   std::fflush(nullptr);
   // After a lost display nothing more runs: a library's teardown could call X, and Xlib's
   // handler would then stop this thread too.

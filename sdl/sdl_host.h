@@ -7,10 +7,10 @@
 // calls, made on the machine's thread; the window thread's pieces each have their own file.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "frontend/config/settings.h"
 #include "frontend/keys/keys.h"
 #include "platform/host.h"
 
@@ -19,9 +19,7 @@ namespace sdlhost {
 // What the program asks of the host, fixed at construction.
 struct HostConfig {
   // ---- The window ----
-  int windowWidth = 960, windowHeight = 720;  // in a window, screen pixels
-  bool fullscreen = false;                    // desktop fullscreen from the start
-  int display = 0;                            // the display it opens on; none such: the first
+  frontend::WindowSettings window;  // as it opens; the display: none such, the first
   // ---- Sound ----
   int volume = 100;   // per cent of the full level
   bool mute = false;  // silent until the mute key (F8)
@@ -29,9 +27,9 @@ struct HostConfig {
   std::string screenshots;         // the folder F12 saves into, made on first use; "": here
   frontend::KeyBindings bindings;  // keys beside the game's own
   // ---- The end ----
-  // Called once by Exit, after the window thread has ended, with the window (size in a
-  // window, fullscreen, display) and the mute as the player left them.
-  std::function<void(const HostConfig& end)> atEnd;
+  // Given the window (size in a window, fullscreen, display) and the mute as the player left
+  // them, once, when the host ends; null: nothing is kept.
+  const frontend::SessionEnd* end = nullptr;
 };
 
 class SdlHost final : public platform::Host {
@@ -40,7 +38,7 @@ class SdlHost final : public platform::Host {
   // joystick and the sound device start on that thread meanwhile; the first Pump() waits until
   // joystick 1 is known.
   explicit SdlHost(HostConfig config = {});
-  ~SdlHost() override;  // as Exit, without ending the process or calling atEnd
+  ~SdlHost() override;  // as End, without handing anything back
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
@@ -48,6 +46,11 @@ class SdlHost final : public platform::Host {
   // Async-signal-safe, for the stop signals' handlers: the machine is asked to quit, as input
   // that ends its sleep, and the next Pump() delivers it.
   static void NoteStopSignal();
+
+  // ---- The end ----
+  // Closes the window and silences the sound, then hands config.end the window and the mute as
+  // the player left them; once, for a host that is done without ending the process (a replay).
+  void End();
 
   // ---- Sound ----
   // The sound device rests (closed: no SDL audio thread, no stream on the server) once the
@@ -66,7 +69,7 @@ class SdlHost final : public platform::Host {
   void Speaker(uint32_t divisor) override;
   uint32_t TimeOfDay() override;                               // local time
   void WriteOutput(const char* bytes, size_t count) override;  // write errors are ignored
-  // Window closed, audio silent, atEnd called, then exit(code).
+  // End, then exit(code).
   [[noreturn]] void Exit(int code) override;
 
   struct State;

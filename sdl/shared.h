@@ -38,13 +38,6 @@ enum class Command { kNone, kOpen, kClose, kStop };
 
 enum class SoundOutput { kSdl, kPulse };  // SDL's audio, or our own PulseAudio stream
 
-// The window as the player leaves it, for the settings kept between runs.
-struct WindowState {
-  int width = 0, height = 0;  // the last size in a window, screen pixels
-  bool fullscreen = false;
-  int display = 0;
-};
-
 struct Shared {
   explicit Shared(HostConfig hostConfig);
   ~Shared();
@@ -66,7 +59,7 @@ struct Shared {
   bool stickKnown = false;  // joystick 1 is open or known missing
   bool videoUp = false, displayReal = false;
   bool windowOpen = false;
-  WindowState window;  // from the configuration, then as the player changes it
+  frontend::WindowSettings window;  // from the configuration, then as the player changes it
   // The machine asks, the window thread carries it out and answers.
   Command command = Command::kNone;
   bool commandDone = false, commandResult = false;

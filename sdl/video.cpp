@@ -60,7 +60,7 @@ std::array<SDL_Rect, 4> Bars(int width, int height, const frontend::Placement& p
 
 bool Video::Open() {
   if (window_) return true;
-  WindowState want;
+  frontend::WindowSettings want;
   {
     std::lock_guard<std::mutex> lock(shared_.mutex);
     want = shared_.window;
@@ -159,7 +159,7 @@ void Video::NoteWindow() {
   SDL_GetWindowSize(window_, &width, &height);
   int display = SDL_GetWindowDisplayIndex(window_);
   std::lock_guard<std::mutex> lock(shared_.mutex);
-  WindowState& w = shared_.window;
+  frontend::WindowSettings& w = shared_.window;
   w.fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   // The size to come back to is the one in a window, not the screen's nor a minimised one.
   if (!w.fullscreen && !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) && width > 0 &&

@@ -67,7 +67,7 @@ EMSCRIPTEN_KEEPALIVE void webhost_settings_read(const char* text, int* out) {
   frontend::Settings values = frontend::ParseSettings(text).values;
   out[kVolume] = values.volume;
   out[kMute] = values.mute ? 1 : 0;
-  out[kFullscreen] = values.fullscreen ? 1 : 0;
+  out[kFullscreen] = values.window.fullscreen ? 1 : 0;
   host.SetBindings(frontend::BindingsFrom(values));
 }
 
@@ -79,7 +79,7 @@ EMSCRIPTEN_KEEPALIVE const char* webhost_settings_write(const char* text, int vo
   frontend::Settings to = from;
   to.volume = volume;
   to.mute = mute != 0;
-  to.fullscreen = fullscreen != 0;
+  to.window.fullscreen = fullscreen != 0;
   settingsText = frontend::ApplySettings(text, from, to);
   return settingsText.c_str();
 }

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "frontend/config/version.h"
 
@@ -146,6 +147,21 @@ std::string UnknownOption(int optopt_value, const char* word) {
 }
 
 // roff: hyphens as minus signs, backslashes as \e, so option names print as typed.
+// The demo options that go together: --record and --play exclude each other, the replay's own
+// options need --play, --digest a demo. Why the combination is refused, or empty.
+std::string DemoCombination(const Options& o) {
+  if (o.record && o.play) return "--record and --play do not go together";
+  if (!o.play) {
+    for (auto [given, name] : {std::pair{o.headless, "--headless"},
+                               {o.timedemo, "--timedemo"},
+                               {o.framesOut.has_value(), "--frames-out"},
+                               {o.force, "--force"}})
+      if (given) return std::string(name) + " needs --play FILE";
+  }
+  if (o.digest && !o.play && !o.record) return "--digest needs --play FILE or --record FILE";
+  return {};
+}
+
 std::string Roff(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -204,6 +220,7 @@ std::variant<Options, ExitRequest> ParseOptions(const std::vector<std::string>& 
     if (!error.empty()) return Refuse(error);
   }
   if (optind < argc) return Refuse("unexpected argument '" + std::string(argv[optind]) + "'");
+  if (std::string error = DemoCombination(options); !error.empty()) return Refuse(error);
   return options;
 }
 

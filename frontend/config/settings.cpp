@@ -124,14 +124,14 @@ KeySpec BindKey(const char* name) {
 }
 
 const KeySpec kKeys[] = {
-    {"fullscreen", [](const Settings& s) { return Flag(s.fullscreen); },
-     [](std::string_view v, Settings& s) { return ParseFlag(v, s.fullscreen); }},
-    {"window.width", [](const Settings& s) { return std::to_string(s.windowWidth); },
-     [](std::string_view v, Settings& s) { return ParseInt(v, 320, 16384, s.windowWidth); }},
-    {"window.height", [](const Settings& s) { return std::to_string(s.windowHeight); },
-     [](std::string_view v, Settings& s) { return ParseInt(v, 200, 16384, s.windowHeight); }},
-    {"window.display", [](const Settings& s) { return std::to_string(s.display); },
-     [](std::string_view v, Settings& s) { return ParseInt(v, 0, 63, s.display); }},
+    {"fullscreen", [](const Settings& s) { return Flag(s.window.fullscreen); },
+     [](std::string_view v, Settings& s) { return ParseFlag(v, s.window.fullscreen); }},
+    {"window.width", [](const Settings& s) { return std::to_string(s.window.width); },
+     [](std::string_view v, Settings& s) { return ParseInt(v, 320, 16384, s.window.width); }},
+    {"window.height", [](const Settings& s) { return std::to_string(s.window.height); },
+     [](std::string_view v, Settings& s) { return ParseInt(v, 200, 16384, s.window.height); }},
+    {"window.display", [](const Settings& s) { return std::to_string(s.window.display); },
+     [](std::string_view v, Settings& s) { return ParseInt(v, 0, 63, s.window.display); }},
     {"volume", [](const Settings& s) { return std::to_string(s.volume); },
      [](std::string_view v, Settings& s) { return ParseInt(v, 0, 100, s.volume); }},
     {"mute", [](const Settings& s) { return Flag(s.mute); },
@@ -278,10 +278,10 @@ std::string ProblemText(const std::string& file, const SettingsProblem& problem)
 
 Settings Merge(const Options& commandLine, const Settings& file) {
   Settings s = file;
-  if (commandLine.fullscreen) s.fullscreen = *commandLine.fullscreen;
+  if (commandLine.fullscreen) s.window.fullscreen = *commandLine.fullscreen;
   if (commandLine.scale) {
-    s.windowWidth = 320 * *commandLine.scale;
-    s.windowHeight = 240 * *commandLine.scale;
+    s.window.width = 320 * *commandLine.scale;
+    s.window.height = 240 * *commandLine.scale;
   }
   if (commandLine.volume) s.volume = *commandLine.volume;
   if (commandLine.mute) s.mute = *commandLine.mute;
@@ -289,18 +289,22 @@ Settings Merge(const Options& commandLine, const Settings& file) {
   return s;
 }
 
+bool KeepsPlayerChanges(const Options& commandLine) {
+  return !(commandLine.play && (commandLine.headless || commandLine.timedemo));
+}
+
 Settings Remember(const Settings& file, const Settings& start, const Settings& end) {
   Settings kept = file;
   auto keep = [](auto& out, const auto& before, const auto& after) {
     if (after != before) out = after;
   };
-  keep(kept.fullscreen, start.fullscreen, end.fullscreen);
+  keep(kept.window.fullscreen, start.window.fullscreen, end.window.fullscreen);
   // Width and height go together: half of a window size the player chose is not one.
-  if (end.windowWidth != start.windowWidth || end.windowHeight != start.windowHeight) {
-    kept.windowWidth = end.windowWidth;
-    kept.windowHeight = end.windowHeight;
+  if (end.window.width != start.window.width || end.window.height != start.window.height) {
+    kept.window.width = end.window.width;
+    kept.window.height = end.window.height;
   }
-  keep(kept.display, start.display, end.display);
+  keep(kept.window.display, start.window.display, end.window.display);
   keep(kept.volume, start.volume, end.volume);
   keep(kept.mute, start.mute, end.mute);
   keep(kept.screenshots, start.screenshots, end.screenshots);

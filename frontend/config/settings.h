@@ -21,11 +21,17 @@ namespace frontend {
 enum class GameInput { kLeft, kRight, kCentre, kFire, kLeave };
 inline constexpr int kGameInputCount = 5;
 
-struct Settings {
+// The window as the settings give it and as a host keeps it while the player changes it.
+struct WindowSettings {
+  int width = 960, height = 720;  // inside, in a window, pixels: 320 and 200 up to 16384
   bool fullscreen = false;
-  int windowWidth = 960, windowHeight = 720;  // inside, pixels: 320 and 200 up to 16384
-  int display = 0;                            // the display index the window opens on, 0 to 63
-  int volume = 100;                           // per cent
+  int display = 0;  // the display index the window opens on, 0 to 63
+  bool operator==(const WindowSettings&) const = default;
+};
+
+struct Settings {
+  WindowSettings window;
+  int volume = 100;  // per cent
   bool mute = false;
   std::string screenshots;  // the folder F12 saves into; empty: the usual one
   // Extra host keys for each game input, by key name (KeyNames), in the order given.
@@ -88,5 +94,35 @@ SettingsFile LoadSettings(const std::string& path);  // a missing file is no err
 // Writes `values` into the file as it is now (re-read, so another copy's changes survive),
 // atomically and only when something changed; an error text, empty on success.
 std::string SaveSettings(const SettingsFile& loaded, const Settings& values);
+
+// ---- The end of a session ----
+// Whether a run keeps what the player changed while playing: a game, --record and --play in a
+// window do; a headless replay shows no window to change.
+bool KeepsPlayerChanges(const Options& commandLine);
+
+// What a host hands back when it ends: the window and the mute as the player left them (the
+// volume has no key to change it while playing).
+struct PlayerChanges {
+  WindowSettings window;
+  bool mute = false;
+};
+
+// Keeps between runs what the player changed while playing. The program makes it from the
+// settings file as read and the settings the run started with, and hands it to the host, which
+// gives it the PlayerChanges once, when it ends.
+class SessionEnd {
+ public:
+  SessionEnd() = default;  // no settings file: nothing is kept
+  SessionEnd(SettingsFile file, Settings start);
+  const Settings& Start() const { return start_; }
+  // The settings `changes` leave the file with (Remember); none when no file is kept.
+  std::optional<Settings> Kept(const PlayerChanges& changes) const;
+  // Writes Kept(changes) into the file; an error line for standard error, empty when done.
+  std::string Keep(const PlayerChanges& changes) const;
+
+ private:
+  SettingsFile file_;
+  Settings start_;
+};
 
 }  // namespace frontend

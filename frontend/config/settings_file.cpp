@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "frontend/config/files.h"
 #include "frontend/config/settings.h"
@@ -89,6 +90,24 @@ std::string SaveSettings(const SettingsFile& loaded, const Settings& values) {
     if (std::string error = MakeFolders(loaded.path.substr(0, slash)); !error.empty()) return error;
   }
   return ReplaceFile(loaded.path, updated);
+}
+
+SessionEnd::SessionEnd(SettingsFile file, Settings start)
+    : file_(std::move(file)), start_(std::move(start)) {}
+
+std::optional<Settings> SessionEnd::Kept(const PlayerChanges& changes) const {
+  if (file_.path.empty()) return std::nullopt;
+  Settings ended = start_;
+  ended.window = changes.window;
+  ended.mute = changes.mute;
+  return Remember(file_.parsed.values, start_, ended);
+}
+
+std::string SessionEnd::Keep(const PlayerChanges& changes) const {
+  std::optional<Settings> kept = Kept(changes);
+  if (!kept) return {};
+  std::string error = SaveSettings(file_, *kept);
+  return error.empty() ? error : "blorp: " + error + "\n";
 }
 
 }  // namespace frontend

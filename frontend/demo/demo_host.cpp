@@ -483,15 +483,4 @@ ReplayStats ReplayHeadless(const Demo& demo, const std::function<void()>& progra
   return replay.Run(program);
 }
 
-std::string DescribeReplay(const ReplayStats& stats) {
-  char numbers[160];
-  std::snprintf(
-      numbers, sizeof numbers,
-      "%llu frames, %llu speaker changes, %.1f game s in %.3f s (%.1fx)\ndigest %016llx\n",
-      static_cast<unsigned long long>(stats.digest.frames),
-      static_cast<unsigned long long>(stats.digest.speakerChanges), stats.gameSeconds,
-      stats.wallSeconds, stats.speedUp, static_cast<unsigned long long>(stats.digest.value));
-  return stats.message + "\nscore line: " + stats.scoreLine + "\n" + numbers;
-}
-
 }  // namespace frontend

@@ -126,8 +126,4 @@ class DemoReplay final : public platform::Host {
 ReplayStats ReplayHeadless(const Demo& demo, const std::function<void()>& program,
                            bool keepFrameDigests = false);
 
-// The replay's result as a few lines for standard error: the outcome, the score line,
-// frames, game and wall seconds, speed-up and the digest.
-std::string DescribeReplay(const ReplayStats& stats);
-
 }  // namespace frontend

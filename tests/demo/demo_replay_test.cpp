@@ -16,6 +16,7 @@
 
 #include "frontend/demo/demo_file.h"
 #include "frontend/demo/demo_host.h"
+#include "frontend/demo/replay_report.h"
 #include "tests/game/game_support.h"
 
 namespace {
@@ -228,7 +229,15 @@ TEST_P(DemoGame, ReplaysToTheSameFrames) {
   if (!c.timeLimit) {
     EXPECT_EQ(stats.scoreLine, lastLine);
   }
-  EXPECT_NE(frontend::DescribeReplay(stats).find(stats.message), std::string::npos);
+  // The report opens with what ended the replay and closes with the digest of what it showed.
+  char digest[32];
+  std::snprintf(digest, sizeof digest, "digest %016llx\n",
+                static_cast<unsigned long long>(stats.digest.value));
+  std::string report = frontend::ReplayReport(stats, {3, 1}, true, true);
+  EXPECT_EQ(report.rfind(stats.message + "\n", 0), 0u) << report;
+  EXPECT_NE(report.find(std::to_string(stats.digest.frames) + " frames, "), std::string::npos)
+      << report;
+  EXPECT_NE(report.find(digest + std::string("shots 3 hits 1\n")), std::string::npos) << report;
 
   // Replaying twice gives the same digest.
   EXPECT_EQ(frontend::ReplayHeadless(demo, Game).digest.value, stats.digest.value);

@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/demo/demo_host.h"
+#include "frontend/demo/replay_report.h"
+#include "frontend/demo/scripted_run.h"
 #include "game/game.h"
+#include "game/play.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
-#include "sdl/demos.h"
 
 namespace {
 
@@ -45,22 +46,15 @@ int main(int argc, char** argv) {
   for (const StickAt& s : kScript)
     host.StickAt(s.tick * kTick, true, HeadlessHost::AxisForCount(s.count), s.y, s.buttons);
   for (int tick : {10, 20, 30}) host.KeyAt(tick * kTick, kEnterScan, kEnterChar);
-  sdlhost::DemoTap tap(&host);
-  std::string error;
-  auto recorder = frontend::DemoRecorder::Create(argv[1], tap, "blorp.dat", &error);
-  if (!recorder) {
-    std::fprintf(stderr, "demo_stick_recorder: %s\n", error.c_str());
+  frontend::ScriptedRecording recording;
+  recording.demoPath = argv[1];
+  recording.atExit = [](const frontend::DemoDigest& digest) {
+    std::fputs(frontend::DigestText(digest.value, {Shots(), Hits()}).c_str(), stdout);
+  };
+  frontend::ScriptedResult result = frontend::RunScripted(host, BlorpMain, recording);
+  if (!result.error.empty()) {
+    std::fprintf(stderr, "demo_stick_recorder: %s\n", result.error.c_str());
     return 1;
   }
-  int code = host.Run([&] {
-    platform::PowerOn(recorder.get());
-    tap.OnExit([&](int) {
-      std::fputs(sdlhost::DigestText(tap.Digest().value, sdlhost::GameScore()).c_str(), stdout);
-    });
-    BlorpMain();
-  });
-  bool failed = recorder->WriteFailed();
-  recorder.reset();
-  if (failed) std::fprintf(stderr, "demo_stick_recorder: %s: writing failed\n", argv[1]);
-  return failed ? 1 : code;
+  return result.exitCode;
 }

@@ -219,6 +219,29 @@ TEST_F(RealWindow, ScaleGivesTheWindowItsSizeAndOnlyThePlayersChangesAreKept) {
   EXPECT_EQ(WindowSize(id), std::make_pair(1280, 1024));
 }
 
+// A replay in the window keeps what the player changed in it, as a game does: fullscreen here,
+// made during a replay the player then ends with SIGTERM.
+TEST_F(RealWindow, AReplayInTheWindowKeepsThePlayersChanges) {
+  // The longest committed demo: most of a minute of play, time enough to change the window.
+  fs::copy_file(BLORP_DEMOS_DIR "/edges.demo", dir_.path() / "edges.demo");
+  StartGame({"SDL_AUDIODRIVER=dummy"}, {"--play", "edges.demo", "--window"});
+  std::string id = GameWindow();
+  ASSERT_FALSE(id.empty()) << "no window titled BLORP";
+  Xdo("key alt+Return");
+  bool full = false;
+  for (int i = 0; i < 100 && !full; ++i) {
+    full = WindowSize(id) == std::make_pair(1280, 1024);
+    if (!full) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(full) << "Alt+Enter did not fill the screen";
+  game_.Signal(SIGTERM);
+  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0)) << Errors();
+  EXPECT_NE(Errors().find("replay left at frame"), std::string::npos) << Errors();
+  std::string settings = ReadFile(dir_.path() / "home" / "blorp" / "blorp.conf");
+  EXPECT_NE(settings.find("fullscreen = yes"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("window."), std::string::npos) << settings;
+}
+
 // Started where there is no data file, the game finds it through --data (in any case) and plays.
 TEST_F(RealWindow, DataOptionFindsTheFileElsewhereAndTheGamePlays) {
   fs::create_directory(dir_.path() / "data");

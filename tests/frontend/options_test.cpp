@@ -62,14 +62,15 @@ TEST(Options, ParsesEachOptionIntoTheResult) {
       {Args({"--data", "/srv/blorp.dat"}), with([](Options& o) { o.dataFile = "/srv/blorp.dat"; })},
       {Args({"--screenshots", "shots dir"}), with([](Options& o) { o.screenshots = "shots dir"; })},
       {Args({"--config=/tmp/b.conf"}), with([](Options& o) { o.config = "/tmp/b.conf"; })},
-      {Args({"--record", "a.dem", "--force"}), with([](Options& o) {
+      {Args({"--record", "a.dem", "--digest"}), with([](Options& o) {
          o.record = "a.dem";
-         o.force = true;
+         o.digest = true;
        })},
-      {Args({"--play", "a.dem", "--headless", "--timedemo", "--digest", "--frames-out", "out"}),
+      {Args({"--play", "a.dem", "--headless", "--timedemo", "--digest", "--frames-out", "out",
+             "--force"}),
        with([](Options& o) {
          o.play = "a.dem";
-         o.headless = o.timedemo = o.digest = true;
+         o.headless = o.timedemo = o.digest = o.force = true;
          o.framesOut = "out";
        })},
       // Long names may be shortened while they stay unambiguous, as getopt_long allows.
@@ -116,6 +117,15 @@ TEST(Options, RefusesWithOneLineAndTheHintAndExitCodeTwo) {
       {Args({"level2"}), "blorp: unexpected argument 'level2'"},
       // The first problem is the one told, even with --help after it.
       {Args({"--bogus", "--help"}), "blorp: unrecognized option '--bogus'"},
+      // Demo options that do not go together.
+      {Args({"--record", "a.demo", "--play", "b.demo"}),
+       "blorp: --record and --play do not go together"},
+      {Args({"--headless"}), "blorp: --headless needs --play FILE"},
+      {Args({"--record", "a.demo", "--timedemo"}), "blorp: --timedemo needs --play FILE"},
+      {Args({"--frames-out", "out"}), "blorp: --frames-out needs --play FILE"},
+      {Args({"--force", "--mute"}), "blorp: --force needs --play FILE"},
+      {Args({"--force", "--headless"}), "blorp: --headless needs --play FILE"},
+      {Args({"--digest"}), "blorp: --digest needs --play FILE or --record FILE"},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(Joined(c.args));

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "game/play.h"
 #include "tests/frontend/frontend_support.h"
@@ -27,10 +29,10 @@ using fixtures::WriteText;
 
 Settings Everything() {
   Settings s;
-  s.fullscreen = true;
-  s.windowWidth = 1280;
-  s.windowHeight = 960;
-  s.display = 1;
+  s.window.fullscreen = true;
+  s.window.width = 1280;
+  s.window.height = 960;
+  s.window.display = 1;
   s.volume = 35;
   s.mute = true;
   s.screenshots = "~/shots";
@@ -121,11 +123,11 @@ TEST(Settings, EditsInPlaceKeepingCommentsUnknownKeysAndBadLines) {
       "# the later line wins\n"
       "window.width = 1024\n";
   frontend::ParsedSettings before = ParseSettings(text);
-  EXPECT_EQ(before.values.windowWidth, 1024);
+  EXPECT_EQ(before.values.window.width, 1024);
   Settings after = before.values;
-  after.fullscreen = true;
+  after.window.fullscreen = true;
   after.volume = 40;
-  after.windowWidth = 1600;
+  after.window.width = 1600;
   after.mute = true;
   EXPECT_EQ(ApplySettings(text, before.values, after),
             "# blorp, my way\n"
@@ -154,9 +156,9 @@ TEST(Settings, CommandLineOverFileOverDefaults) {
   commandLine.screenshots = "/tmp/s";
   Settings merged = frontend::Merge(commandLine, Everything());
   Settings want = Everything();
-  want.fullscreen = false;
-  want.windowWidth = 640;
-  want.windowHeight = 480;
+  want.window.fullscreen = false;
+  want.window.width = 640;
+  want.window.height = 480;
   want.volume = 90;
   want.mute = false;
   want.screenshots = "/tmp/s";
@@ -167,17 +169,77 @@ TEST(Settings, RemembersOnlyWhatChangedWhilePlaying) {
   Settings file = Everything();
   Settings start = file;
   start.volume = 90;  // from the command line
-  start.fullscreen = false;
+  start.window.fullscreen = false;
   Settings end = start;
-  end.fullscreen = true;  // Alt+Enter while playing
-  end.windowWidth = 1000;
+  end.window.fullscreen = true;  // Alt+Enter while playing
+  end.window.width = 1000;
   Settings kept = frontend::Remember(file, start, end);
   Settings want = file;
-  want.fullscreen = true;
-  want.windowWidth = 1000;
-  want.windowHeight = start.windowHeight;
+  want.window.fullscreen = true;
+  want.window.width = 1000;
+  want.window.height = start.window.height;
   EXPECT_EQ(kept, want);
   EXPECT_EQ(frontend::Remember(file, start, start), file);
+}
+
+TEST(Settings, EveryRunButAHeadlessReplayKeepsThePlayersChanges) {
+  const struct {
+    std::vector<std::string> args;
+    bool keeps;
+  } cases[] = {
+      {{}, true},
+      {{"--record", "a.demo"}, true},
+      {{"--play", "a.demo"}, true},
+      {{"--play", "a.demo", "--frames-out", "out", "--digest"}, true},
+      {{"--play", "a.demo", "--headless"}, false},
+      {{"--play", "a.demo", "--timedemo"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"blorp"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto parsed = frontend::ParseOptions(args);
+    ASSERT_TRUE(std::holds_alternative<frontend::Options>(parsed)) << args.size();
+    EXPECT_EQ(frontend::KeepsPlayerChanges(std::get<frontend::Options>(parsed)), c.keeps)
+        << (c.args.empty() ? "a game" : c.args.back());
+  }
+}
+
+TEST(Settings, TheSessionsEndWritesWhatThePlayerChangedAndNoMore) {
+  fixtures::TempDir dir;
+  std::string path = (dir.path() / "blorp.conf").string();
+  WriteText(path, "# mine\nvolume = 40\nwindow.width = 800\nwindow.height = 600\n");
+  frontend::SettingsFile loaded = frontend::LoadSettings(path);
+  frontend::Options commandLine;
+  commandLine.scale = 3;  // a window of 960 x 720 for this run only
+  commandLine.mute = true;
+  const Settings start = frontend::Merge(commandLine, loaded.parsed.values);
+  const frontend::SessionEnd end(loaded, start);
+  EXPECT_EQ(end.Start(), start);
+
+  // Left as it started: the command line's choices are not written.
+  frontend::PlayerChanges same{start.window, start.mute};
+  ASSERT_TRUE(end.Kept(same).has_value());
+  EXPECT_EQ(*end.Kept(same), loaded.parsed.values);
+  EXPECT_EQ(end.Keep(same), "");
+  EXPECT_EQ(ReadText(path), "# mine\nvolume = 40\nwindow.width = 800\nwindow.height = 600\n");
+
+  // Moved to the second display, made fullscreen and unmuted: each is kept, the size is not.
+  frontend::PlayerChanges changed = same;
+  changed.window.display = 1;
+  changed.window.fullscreen = true;
+  changed.mute = false;
+  EXPECT_EQ(end.Keep(changed), "");
+  Settings want = loaded.parsed.values;
+  want.window.display = 1;
+  want.window.fullscreen = true;
+  want.mute = false;
+  EXPECT_EQ(frontend::LoadSettings(path).parsed.values, want);
+  EXPECT_EQ(ReadText(path).rfind("# mine\n", 0), 0u) << "the file is edited in place";
+
+  // With no settings file there is nothing to keep.
+  const frontend::SessionEnd none;
+  EXPECT_FALSE(none.Kept(changed).has_value());
+  EXPECT_EQ(none.Keep(changed), "");
 }
 
 TEST(Settings, BoundKeysGiveTheGameItsOriginalKeystrokes) {
@@ -256,7 +318,7 @@ TEST(Settings, AnotherCopysChangesSurviveAndALinkStaysALink) {
   frontend::SettingsFile loaded = frontend::LoadSettings(link.string());
   WriteText(real, "# shared\nvolume = 50\nmute = yes\n");  // another copy, meanwhile
   Settings mine = loaded.parsed.values;
-  mine.fullscreen = true;
+  mine.window.fullscreen = true;
   EXPECT_EQ(frontend::SaveSettings(loaded, mine), "");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadText(real), "# shared\nvolume = 50\nmute = yes\nfullscreen = yes\n");

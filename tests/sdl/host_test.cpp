@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/config/settings.h"
 #include "frontend/keys/keys.h"
 #include "platform/kit.h"
 #include "platform/machine.h"
@@ -224,6 +225,48 @@ TEST(Host, BoundKeysGiveTheOriginalKeystrokeAndTheMuteKeyStaysTheWindows) {
   }
   EXPECT_EQ(mutedPeak, 0.0f);
   EXPECT_GT(peak, 0.2f) << "unmuted, the tone sounds at its level";
+}
+
+// The host hands what the player changed back once, when it ends: the program's SessionEnd
+// then keeps it. A host taken down without ending (a replay's on its way out) keeps nothing.
+TEST(Host, EndHandsThePlayersChangesBackOnce) {
+  NoDisplay();
+  char folder[] = "/tmp/blorp-host-end-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/blorp.conf";
+  auto fileText = [&] {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      for (int c; (c = std::fgetc(f)) != EOF;) text += char(c);
+      std::fclose(f);
+    }
+    return text;
+  };
+  for (bool ends : {false, true}) {
+    SCOPED_TRACE(ends ? "ended" : "taken down");
+    EXPECT_EQ(fileText(), "") << "a host taken down kept something";
+    frontend::SettingsFile file = frontend::LoadSettings(path);
+    const frontend::SessionEnd end(file, file.parsed.values);
+    sdlhost::HostConfig config;
+    config.end = &end;
+    sdlhost::SdlHost host(config);
+    platform::PowerOn(&host);
+    // F8, then a key the game sees: once that arrives, F8 has been handled.
+    PushKey(SDL_SCANCODE_F8);
+    PushKey(SDL_SCANCODE_SPACE);
+    EXPECT_EQ(NextKeystroke(), 0x0020) << "Space, as the kit reads it";
+    if (!ends) continue;
+    host.End();
+    // The mute changed; the window, never opened, did not.
+    EXPECT_NE(fileText().find("\nmute = yes\n"), std::string::npos) << fileText();
+    EXPECT_EQ(fileText().find("window."), std::string::npos) << fileText();
+    std::remove(path.c_str());
+    host.End();
+    EXPECT_EQ(fileText(), "") << "handed back a second time";
+  }
+  EXPECT_EQ(fileText(), "");
+  std::remove(path.c_str());
+  rmdir(folder);
 }
 
 TEST(Host, SleepsUntilItsTimeAndTheClockGoesOn) {

@@ -10,13 +10,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "frontend/demo/demo_host.h"
+#include "frontend/demo/scripted_run.h"
 #include "game/game.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
 
 namespace {
 
@@ -25,26 +23,15 @@ int Record(const char* demoPath) {
   platform::HeadlessHost host;
   // Fire, step right twice firing, back to the middle, fire again, and leave.
   constexpr uint8_t kRight = 0x4D, kDown = 0x50, kUp = 0x48;
-  const struct {
-    int frame;
-    uint8_t scan, character;
-  } script[] = {{4, kUp, 0},  {7, kRight, 0}, {8, kUp, 0},  {11, kRight, 0},
-                {12, kUp, 0}, {16, kDown, 0}, {20, kUp, 0}, {40, 0x01, 0x1B}};
-  for (const auto& key : script) host.KeyAtFrame(key.frame, key.scan, key.character);
-  std::string error;
-  std::unique_ptr<frontend::DemoRecorder> recorder =
-      frontend::DemoRecorder::Create(demoPath, host, "blorp.dat", &error);
-  if (!recorder) {
-    std::fprintf(stderr, "web_demo: %s\n", error.c_str());
-    return 1;
-  }
-  host.Run([&] {
-    platform::PowerOn(recorder.get());
-    BlorpMain();
-  });
-  bool failed = recorder->WriteFailed();
-  recorder.reset();
-  return failed ? 1 : 0;
+  constexpr frontend::ScriptedKey kScript[] = {{4, kUp, 0},     {7, kRight, 0},  {8, kUp, 0},
+                                               {11, kRight, 0}, {12, kUp, 0},    {16, kDown, 0},
+                                               {20, kUp, 0},    {40, 0x01, 0x1B}};
+  frontend::AddKeys(host, kScript);
+  frontend::ScriptedRecording recording;
+  recording.demoPath = demoPath;
+  frontend::ScriptedResult result = frontend::RunScripted(host, BlorpMain, recording);
+  if (!result.error.empty()) std::fprintf(stderr, "web_demo: %s\n", result.error.c_str());
+  return result.error.empty() ? 0 : 1;
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/demo/scripted_run.h"
 #include "frontend/picture/screenshot.h"
 #include "game/game.h"
 #include "platform/headless.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   size_t count = std::strtoul(argv[3], nullptr, 10);
   platform::HeadlessHost host(options);
   host.QuitAtFrame(int(count));
-  host.Run(BlorpMain);
+  frontend::RunScripted(host, BlorpMain);
   for (size_t i = 0; i < count && i < host.Frames().size(); ++i) {
     const platform::PresentedFrame& frame = host.Frames()[i];
     std::array<uint8_t, 768> palette = frontend::Palette8(frame.dac.data());

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "frontend/demo/scripted_run.h"
 #include "game/game.h"
 #include "platform/headless.h"
 
@@ -20,13 +21,11 @@ int main(int argc, char** argv) {
   platform::HeadlessHost host;
   // Right, fire, left twice, fire, back to the middle, fire twice, then Escape.
   constexpr uint8_t kRight = 0x4D, kLeft = 0x4B, kDown = 0x50, kUp = 0x48;
-  const struct {
-    int frame;
-    uint8_t scan, character;
-  } script[] = {{3, kRight, 0}, {5, kUp, 0},  {8, kLeft, 0}, {9, kLeft, 0},   {12, kUp, 0},
-                {15, kDown, 0}, {18, kUp, 0}, {19, kUp, 0},  {30, 0x01, 0x1B}};
-  for (const auto& key : script) host.KeyAtFrame(key.frame, key.scan, key.character);
-  int code = host.Run(BlorpMain);
+  constexpr frontend::ScriptedKey kScript[] = {{3, kRight, 0}, {5, kUp, 0},  {8, kLeft, 0},
+                                               {9, kLeft, 0},  {12, kUp, 0}, {15, kDown, 0},
+                                               {18, kUp, 0},   {19, kUp, 0}, {30, 0x01, 0x1B}};
+  frontend::AddKeys(host, kScript);
+  int code = frontend::RunScripted(host, BlorpMain).exitCode;
   for (size_t i = 0; i < host.Frames().size(); ++i) {
     const platform::PresentedFrame& frame = host.Frames()[i];
     std::printf("frame %zu %llu %016llx\n", i, (unsigned long long)frame.time,
