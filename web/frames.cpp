@@ -14,6 +14,7 @@
 
 #include "frontend/picture/screenshot.h"
 #include "game/game.h"
+#include "platform/checksums.h"
 #include "platform/headless.h"
 
 int main(int argc, char** argv) {
@@ -30,11 +31,11 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < count && i < host.Frames().size(); ++i) {
     const platform::PresentedFrame& frame = host.Frames()[i];
     std::array<uint8_t, 768> palette = frontend::Palette8(frame.dac.data());
-    uint64_t hash = 0xCBF29CE484222325ull;
+    uint64_t hash = platform::kFnv1a64Basis;
     for (uint8_t index : frame.pixels) {
       const uint8_t rgba[4] = {palette[3 * index], palette[3 * index + 1], palette[3 * index + 2],
                                255};
-      for (uint8_t byte : rgba) hash = (hash ^ byte) * 0x100000001B3ull;
+      hash = platform::Fnv1a64(rgba, 4, hash);
     }
     std::printf("%016llx\n", (unsigned long long)hash);
   }

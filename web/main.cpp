@@ -5,11 +5,14 @@
 #include <emscripten.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "frontend/config/settings.h"
 #include "frontend/picture/geometry.h"
+#include "platform/checksums.h"
 #include "web/web_host.h"
 
 namespace {
@@ -76,6 +79,15 @@ EMSCRIPTEN_KEEPALIVE void webhost_fit(int width, int height, int* out) {
   out[1] = placement.y;
   out[2] = placement.width;
   out[3] = placement.height;
+}
+
+// The FNV-1a 64 digest of `count` bytes at `bytes`, as 16 hex digits: what the tests compare
+// the canvas and the screenshots with, the digest the native frames have.
+EMSCRIPTEN_KEEPALIVE const char* webhost_digest(const uint8_t* bytes, int count) {
+  static char text[17];
+  std::snprintf(text, sizeof text, "%016llx",
+                (unsigned long long)platform::Fnv1a64(bytes, size_t(count < 0 ? 0 : count)));
+  return text;
 }
 
 }  // extern "C"

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "frontend/png/crc32.h"
+#include "platform/checksums.h"
 
 namespace pngwriter {
 namespace {
@@ -24,7 +24,7 @@ void Chunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vector<u
   size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  PutBe32(out, frontend::Crc32(out.data() + start, out.size() - start));
+  PutBe32(out, platform::Crc32(out.data() + start, out.size() - start));
 }
 
 // A zlib stream (deflate, 32 KB window, no dictionary) of `raw` in stored blocks.

@@ -19,7 +19,7 @@ namespace pngwriter {
 std::vector<uint8_t> EncodeIndexed(const uint8_t* pixels, int width, int height,
                                    const std::array<uint8_t, 768>& palette);
 
-// ---- Checksum (as zlib defines it; the chunks' CRC-32 is frontend/crc32.h's) ----
+// ---- Checksum (as zlib defines it; the chunks' CRC-32 is platform/checksums.h's) ----
 uint32_t Adler32(const uint8_t* bytes, size_t count);  // the zlib stream
 
 }  // namespace pngwriter

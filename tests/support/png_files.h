@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png/crc32.h"
+#include "platform/checksums.h"
 #include "frontend/png/png.h"
 
 namespace fixtures {
@@ -43,7 +43,7 @@ inline PngImage ReadPng(const std::string& path) {
 // ---- Building PNG files chunk by chunk ----
 // CRC-32 of bytes [from, to), as each chunk ends with.
 inline uint32_t PngCrc(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
-  return frontend::Crc32(bytes.data() + from, to - from);
+  return platform::Crc32(bytes.data() + from, to - from);
 }
 
 inline void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
