@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // PNG by hand: signature, IHDR, PLTE, IDAT, IEND, each row behind filter type 0. The zlib
-// stream is deflate with the fixed codes: a game frame is mostly long runs of a few colours,
-// which LZ77 matches take at a few bits each, so code tables made for the picture would win
-// little. A piece that does not compress (noise) is stored instead, so nothing grows by more
-// than a few bytes in 64 KB.
+// stream is deflate: LZ77 matches (a game frame is mostly long runs of a few colours, which
+// matches take at a few bits each), then each piece of 64 KB in whichever is smallest of the
+// fixed codes, codes made for the piece, or stored, so noise grows by a few bytes a piece.
 #include "frontend/png/png_writer.h"
 
 #include <algorithm>
+#include <functional>
+#include <queue>
+#include <utility>
 
 #include "platform/checksums.h"
 
@@ -37,16 +39,6 @@ int Symbol(const uint16_t (&base)[N], int value) {
   return symbol;
 }
 
-// The fixed literal/length code of `symbol` (RFC 1951, 3.2.6), and its length in bits.
-int FixedLength(int symbol) { return symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8; }
-uint32_t FixedCode(int symbol) {
-  return symbol < 144   ? 0x30u + uint32_t(symbol)
-         : symbol < 256 ? 0x190u + uint32_t(symbol - 144)
-         : symbol < 280 ? uint32_t(symbol - 256)
-                        : 0xC0u + uint32_t(symbol - 280);
-}
-constexpr int kDistanceBits = 5;  // every fixed distance code
-
 // Bits into bytes, least significant first; Huffman codes go most significant bit first.
 class BitWriter {
  public:
@@ -61,7 +53,6 @@ class BitWriter {
     for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
     Put(reversed, length);
   }
-  void PutSymbol(int symbol) { PutCode(FixedCode(symbol), FixedLength(symbol)); }
   void Align() {
     if (used_ > 0) Put(0, 8 - used_);
   }
@@ -131,34 +122,226 @@ class Matcher {
   std::vector<int32_t> previous_;  // the place before, by place modulo the window
 };
 
-// Bits the fixed codes take for `tokens`, the end of the block included.
-size_t FixedCost(const std::vector<Token>& tokens) {
-  size_t bits = 3 + size_t(FixedLength(kEndOfBlock));
-  for (const Token& t : tokens) {
-    if (t.length == 0) {
-      bits += size_t(FixedLength(t.value));
-      continue;
+// ---- Huffman codes ----
+constexpr int kLiteralSymbols = 286, kDistanceSymbols = 30, kLengthSymbols = 19;
+constexpr int kMaxBits = 15, kMaxLengthBits = 7;  // the longest code, and code-length code
+// The order the code-length code's lengths are written in (RFC 1951, 3.2.7).
+constexpr uint8_t kLengthOrder[kLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                  11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+// A prefix code: each symbol's length in bits (0: unused) and its canonical code.
+struct Code {
+  std::vector<uint8_t> lengths;
+  std::vector<uint16_t> codes;
+};
+
+// The canonical codes of `lengths` (RFC 1951, 3.2.2).
+Code Canonical(std::vector<uint8_t> lengths) {
+  int count[kMaxBits + 1] = {};
+  for (uint8_t l : lengths) ++count[l];
+  count[0] = 0;
+  uint16_t next[kMaxBits + 1] = {};
+  for (int bits = 1, code = 0; bits <= kMaxBits; ++bits) {
+    code = (code + count[bits - 1]) << 1;
+    next[bits] = uint16_t(code);
+  }
+  Code out{std::move(lengths), {}};
+  out.codes.resize(out.lengths.size());
+  for (size_t i = 0; i < out.lengths.size(); ++i)
+    if (out.lengths[i] > 0) out.codes[i] = next[out.lengths[i]]++;
+  return out;
+}
+
+// The fixed codes (RFC 1951, 3.2.6).
+const Code& FixedLiterals() {
+  static const Code code = [] {
+    std::vector<uint8_t> lengths(288, 8);
+    std::fill(lengths.begin() + 144, lengths.begin() + 256, 9);
+    std::fill(lengths.begin() + 256, lengths.begin() + 280, 7);
+    return Canonical(lengths);
+  }();
+  return code;
+}
+const Code& FixedDistances() {
+  static const Code code = Canonical(std::vector<uint8_t>(kDistanceSymbols, 5));
+  return code;
+}
+
+// The lengths of a Huffman code for symbols seen `counts` times, none longer than `limit`: a
+// code too deep is made again from counts halved, which flattens it. At least two symbols get
+// a code, as inflaters want a complete code.
+std::vector<uint8_t> HuffmanLengths(std::vector<uint32_t> counts, int limit) {
+  size_t used = size_t(std::count_if(counts.begin(), counts.end(), [](uint32_t c) { return c; }));
+  for (size_t i = 0; used < 2 && i < counts.size(); ++i)
+    if (counts[i] == 0) {
+      counts[i] = 1;
+      ++used;
     }
-    const int length = Symbol(kLengthBase, t.length), distance = Symbol(kDistanceBase, t.value);
-    bits += size_t(FixedLength(257 + length) + kLengthExtra[length] + kDistanceBits +
-                   kDistanceExtra[distance]);
+  const size_t n = counts.size();
+  std::vector<uint8_t> lengths(n);
+  for (;;) {
+    using Node = std::pair<uint64_t, size_t>;  // weight, node (leaves first)
+    std::priority_queue<Node, std::vector<Node>, std::greater<>> heap;
+    std::vector<size_t> parent(2 * n, 0);
+    for (size_t i = 0; i < n; ++i)
+      if (counts[i] > 0) heap.push({counts[i], i});
+    size_t next = n;
+    while (heap.size() > 1) {
+      Node a = heap.top();
+      heap.pop();
+      Node b = heap.top();
+      heap.pop();
+      parent[a.second] = parent[b.second] = next;
+      heap.push({a.first + b.first, next++});
+    }
+    const size_t root = next - 1;
+    int deepest = 0;
+    for (size_t i = 0; i < n; ++i) {
+      int depth = 0;
+      if (counts[i] > 0)
+        for (size_t at = i; at != root; at = parent[at]) ++depth;
+      lengths[i] = uint8_t(depth);
+      deepest = std::max(deepest, depth);
+    }
+    if (deepest <= limit) return lengths;
+    for (uint32_t& c : counts)
+      if (c > 0) c = (c + 1) / 2;
+  }
+}
+
+// ---- Blocks ----
+// Each token's literal/length symbol and distance symbol, with their extra bits.
+struct Symbols {
+  int literal = 0, literalExtra = 0, distance = -1, distanceExtra = 0;
+};
+Symbols SymbolsOf(const Token& t) {
+  if (t.length == 0) return Symbols{t.value, 0, -1, 0};
+  const int length = Symbol(kLengthBase, t.length), distance = Symbol(kDistanceBase, t.value);
+  return Symbols{257 + length, kLengthExtra[length], distance, kDistanceExtra[distance]};
+}
+
+// Bits `tokens` and the end of the block take in `literals` and `distances`.
+size_t TokenBits(const std::vector<Token>& tokens, const Code& literals, const Code& distances) {
+  size_t bits = literals.lengths[kEndOfBlock];
+  for (const Token& t : tokens) {
+    const Symbols s = SymbolsOf(t);
+    bits += size_t(literals.lengths[size_t(s.literal)] + s.literalExtra);
+    if (s.distance >= 0) bits += size_t(distances.lengths[size_t(s.distance)] + s.distanceExtra);
   }
   return bits;
 }
 
-void PutFixed(BitWriter& bits, const std::vector<Token>& tokens) {
+void PutTokens(BitWriter& bits, const std::vector<Token>& tokens, const Code& literals,
+               const Code& distances) {
+  auto put = [&](const Code& code, int symbol) {
+    bits.PutCode(code.codes[size_t(symbol)], code.lengths[size_t(symbol)]);
+  };
   for (const Token& t : tokens) {
-    if (t.length == 0) {
-      bits.PutSymbol(t.value);
-      continue;
-    }
-    const int length = Symbol(kLengthBase, t.length), distance = Symbol(kDistanceBase, t.value);
-    bits.PutSymbol(257 + length);
-    bits.Put(uint32_t(t.length - kLengthBase[length]), kLengthExtra[length]);
-    bits.PutCode(uint32_t(distance), kDistanceBits);
-    bits.Put(uint32_t(t.value - kDistanceBase[distance]), kDistanceExtra[distance]);
+    const Symbols s = SymbolsOf(t);
+    put(literals, s.literal);
+    if (s.distance < 0) continue;
+    const int length = s.literal - 257;
+    bits.Put(uint32_t(t.length - kLengthBase[length]), s.literalExtra);
+    put(distances, s.distance);
+    bits.Put(uint32_t(t.value - kDistanceBase[s.distance]), s.distanceExtra);
   }
-  bits.PutSymbol(kEndOfBlock);
+  put(literals, kEndOfBlock);
+}
+
+// Codes made for one block's tokens, and how its header writes them: the code lengths run-length
+// coded (16: the last length again 3 to 6 times, 17: 3 to 10 zeros, 18: 11 to 138 zeros) in a
+// code of their own.
+struct DynamicHeader {
+  Code literals, distances, lengthCode;
+  int literalCount = 0, distanceCount = 0, lengthCount = 0;  // codes the header holds
+  std::vector<std::pair<uint8_t, uint8_t>> runs;             // symbol, its extra bits' value
+  size_t bits = 0;                                           // the header's, after the 3 first
+
+  explicit DynamicHeader(const std::vector<Token>& tokens) {
+    std::vector<uint32_t> literalCounts(kLiteralSymbols), distanceCounts(kDistanceSymbols);
+    literalCounts[kEndOfBlock] = 1;
+    for (const Token& t : tokens) {
+      const Symbols s = SymbolsOf(t);
+      ++literalCounts[size_t(s.literal)];
+      if (s.distance >= 0) ++distanceCounts[size_t(s.distance)];
+    }
+    literals = Canonical(HuffmanLengths(literalCounts, kMaxBits));
+    distances = Canonical(HuffmanLengths(distanceCounts, kMaxBits));
+    literalCount = LastUsed(literals.lengths, 257);
+    distanceCount = LastUsed(distances.lengths, 1);
+    std::vector<uint8_t> all(literals.lengths.begin(), literals.lengths.begin() + literalCount);
+    all.insert(all.end(), distances.lengths.begin(), distances.lengths.begin() + distanceCount);
+    for (size_t i = 0; i < all.size();) {
+      const uint8_t l = all[i];
+      size_t run = 1;
+      while (i + run < all.size() && all[i + run] == l) ++run;
+      i += run;
+      if (l == 0) {
+        for (; run >= 11; run -= std::min<size_t>(run, 138))
+          runs.push_back({18, uint8_t(std::min<size_t>(run, 138) - 11)});
+        if (run >= 3) {
+          runs.push_back({17, uint8_t(run - 3)});
+          run = 0;
+        }
+      } else {
+        runs.push_back({l, 0});
+        for (--run; run >= 3; run -= std::min<size_t>(run, 6))
+          runs.push_back({16, uint8_t(std::min<size_t>(run, 6) - 3)});
+      }
+      for (; run > 0; --run) runs.push_back({l, 0});
+    }
+    std::vector<uint32_t> lengthCounts(kLengthSymbols);
+    for (const auto& r : runs) ++lengthCounts[r.first];
+    lengthCode = Canonical(HuffmanLengths(lengthCounts, kMaxLengthBits));
+    lengthCount = kLengthSymbols;
+    while (lengthCount > 4 && lengthCode.lengths[kLengthOrder[lengthCount - 1]] == 0) --lengthCount;
+    bits = 5 + 5 + 4 + 3 * size_t(lengthCount);
+    for (const auto& r : runs) bits += lengthCode.lengths[r.first] + ExtraBits(r.first);
+  }
+
+  static int ExtraBits(uint8_t symbol) {
+    return symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0;
+  }
+  static int LastUsed(const std::vector<uint8_t>& lengths, int least) {
+    int count = int(lengths.size());
+    while (count > least && lengths[size_t(count - 1)] == 0) --count;
+    return count;
+  }
+
+  void Put(BitWriter& out) const {
+    out.Put(uint32_t(literalCount - 257), 5);
+    out.Put(uint32_t(distanceCount - 1), 5);
+    out.Put(uint32_t(lengthCount - 4), 4);
+    for (int i = 0; i < lengthCount; ++i) out.Put(lengthCode.lengths[kLengthOrder[i]], 3);
+    for (const auto& r : runs) {
+      out.PutCode(lengthCode.codes[r.first], lengthCode.lengths[r.first]);
+      out.Put(r.second, ExtraBits(r.first));
+    }
+  }
+};
+
+// One block of `count` bytes at `bytes`, which `tokens` stand for, in the fewest bits.
+void PutBlock(BitWriter& bits, const std::vector<Token>& tokens, const uint8_t* bytes, size_t count,
+              bool last) {
+  const DynamicHeader dynamic(tokens);
+  const size_t fixedBits = TokenBits(tokens, FixedLiterals(), FixedDistances());
+  const size_t dynamicBits = dynamic.bits + TokenBits(tokens, dynamic.literals, dynamic.distances);
+  const size_t storedBits = 7 + 32 + 8 * count;  // the padding at most, the lengths, the bytes
+  bits.Put(last ? 1 : 0, 1);
+  if (storedBits < std::min(fixedBits, dynamicBits)) {
+    bits.Put(0, 2);  // stored: the length and its complement from the next byte on
+    bits.Align();
+    bits.Put(uint32_t(count), 16);
+    bits.Put(uint32_t(~count & 0xFFFF), 16);
+    bits.PutBytes(bytes, count);
+  } else if (fixedBits <= dynamicBits) {
+    bits.Put(1, 2);
+    PutTokens(bits, tokens, FixedLiterals(), FixedDistances());
+  } else {
+    bits.Put(2, 2);
+    dynamic.Put(bits);
+    PutTokens(bits, tokens, dynamic.literals, dynamic.distances);
+  }
 }
 
 void PutBe32(std::vector<uint8_t>& out, uint32_t value) {
@@ -248,19 +431,7 @@ std::vector<uint8_t> Deflate(const uint8_t* bytes, size_t count) {
       tokens.push_back(match.length > 0 ? match : Token{0, bytes[at]});
       at += match.length > 0 ? match.length : 1;
     }
-    const size_t length = end - start;
-    if (FixedCost(tokens) <= 3 + 7 + 32 + 8 * length) {
-      bits.Put(last ? 1 : 0, 1);
-      bits.Put(1, 2);  // fixed codes
-      PutFixed(bits, tokens);
-    } else {
-      bits.Put(last ? 1 : 0, 1);
-      bits.Put(0, 2);  // stored: the length and its complement from the next byte on
-      bits.Align();
-      bits.Put(uint32_t(length), 16);
-      bits.Put(uint32_t(~length & 0xFFFF), 16);
-      bits.PutBytes(bytes + start, length);
-    }
+    PutBlock(bits, tokens, bytes + start, end - start, last);
     start = end;
   } while (start < count);
   bits.Align();

@@ -46,7 +46,7 @@ bool EncodeRgba(int width, int height, const std::vector<uint8_t>& rgba, std::ve
 
 // ---- The zlib stream (as zlib defines it; the chunks' CRC-32 is platform/checksums.h's) ----
 // `count` bytes as one zlib stream: 32 KB window, LZ77 matches found by hash chains, each
-// piece of up to 64 KB in fixed Huffman codes or, where that would be larger, stored.
+// piece of up to 64 KB in the fixed Huffman codes, codes made for it, or stored, the smallest.
 std::vector<uint8_t> Deflate(const uint8_t* bytes, size_t count);
 uint32_t Adler32(const uint8_t* bytes, size_t count);
 

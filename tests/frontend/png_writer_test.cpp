@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // The PNG writer: what it writes, libpng decodes to the same indices, palette and RGBA bytes,
-// and zlib inflates its deflate streams to the bytes given, small where they repeat.
+// and zlib inflates its deflate streams to the bytes given, small where they repeat or where
+// few values make them up.
 #include "frontend/png/png_writer.h"
 
 #include <gtest/gtest.h>
@@ -183,10 +184,24 @@ std::vector<uint8_t> Repeated(size_t count, size_t period) {
   return out;
 }
 
+// Bytes that LZ77 finds little in but which take far fewer than 8 bits each in a code made for
+// them: `kinds` values evenly, or (kinds 0) value k one time in 2^(k + 1), whose rarest values
+// would want codes longer than deflate's 15 bits.
+std::vector<uint8_t> FewValues(size_t count, int kinds) {
+  std::vector<uint8_t> out(count);
+  uint32_t state = 99;
+  for (uint8_t& b : out) {
+    state = state * 1664525u + 1013904223u;
+    const uint32_t r = state >> 8;
+    b = kinds > 0 ? uint8_t(r % uint32_t(kinds)) : uint8_t(r == 0 ? 24 : __builtin_ctz(r));
+  }
+  return out;
+}
+
 class PngWriterDeflate : public testing::TestWithParam<Stream> {};
 
-// zlib inflates every stream to its bytes; runs and repeats shrink, noise grows by no more than
-// a stored block's few bytes in each 64 KB.
+// zlib inflates every stream to its bytes; runs, repeats and few values shrink, noise grows
+// by no more than a stored block's few bytes in each 64 KB.
 TEST_P(PngWriterDeflate, InflatesToTheSameBytes) {
   const Stream& s = GetParam();
   std::vector<uint8_t> stream = png::Deflate(s.bytes.data(), s.bytes.size());
@@ -201,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(, PngWriterDeflate,
                                                 1.0001},
                                          Stream{"FarRepeat", Repeated(200000, 30000), 0.2},
                                          Stream{"BeyondTheWindow", Repeated(200000, 40000), 1.0001},
-                                         Stream{"ShortRepeat", Repeated(100000, 7), 0.01}),
+                                         Stream{"ShortRepeat", Repeated(100000, 7), 0.01},
+                                         Stream{"FourValues", FewValues(200000, 4), 0.3},
+                                         Stream{"SkewedValues", FewValues(300000, 0), 0.3}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
