@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "platform/checksums.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
@@ -169,15 +170,7 @@ class Recorder : public platform::Host {
       if (pixels[y * 320 + 155] != 4) return false;
     return true;
   }
-  static uint64_t TopRows(const uint8_t* pixels) {
-    uint64_t hash = 14695981039346656037ull;
-    for (int i = 0; i < 36 * 320; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, pixels + i, 8);
-      hash = (hash ^ word) * 1099511628211ull;
-    }
-    return hash;
-  }
+  static uint64_t TopRows(const uint8_t* pixels) { return platform::Fnv1a64(pixels, 36 * 320); }
   static bool HasAnything(const uint8_t* pixels) {
     for (int i = 0; i < 64000; ++i)
       if (pixels[i] != 0) return true;

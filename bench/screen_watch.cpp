@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/checksums.h"
+
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -84,8 +86,7 @@ int main(int argc, char** argv) {
   bool first = true;
   const timespec pause{0, 100000};  // 0.1 ms between looks: the resolution of every figure
   while (!g_stop) {
-    uint64_t hash = 14695981039346656037ull;
-    for (size_t i = 0; i < length; ++i) hash = (hash ^ row[i]) * 1099511628211ull;
+    uint64_t hash = platform::Fnv1a64(row, length);
     if (first || hash != last) {
       std::fprintf(out, "%lld %llu\n", static_cast<long long>(Monotonic()),
                    static_cast<unsigned long long>(hash));

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png/png.h"
+#include "frontend/png/png_writer.h"
 
 namespace {
 
@@ -435,7 +435,7 @@ void DrawTitlePage() {
 
 // `scale` > 1 writes an enlarged copy for viewing; the game's sheet is scale 1.
 bool WritePng(const char* path, int scale) {
-  pngio::IndexedImage image;
+  png::IndexedImage image;
   image.width = kWidth * scale;
   image.height = kHeight * scale;
   image.palette = palette;
@@ -445,7 +445,7 @@ bool WritePng(const char* path, int scale) {
       image.pixels.push_back(sheet[size_t((y / scale) * kWidth + x / scale)]);
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!pngio::EncodeIndexed(image, bytes, error)) return false;
+  if (!png::EncodeIndexed(image, bytes, error)) return false;
   FILE* file = std::fopen(path, "wb");
   if (!file) return false;
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

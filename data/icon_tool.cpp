@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png/png.h"
+#include "frontend/png/png_reader.h"
+#include "frontend/png/png_writer.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Rgba {
   std::vector<uint8_t> pixels;  // 4 bytes a pixel: red, green, blue, alpha
 };
 
-constexpr pngio::SizeLimit kMaxSize{4096, 4096};
+constexpr png::SizeLimit kMaxSize{4096, 4096};
 
 bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes) {
   FILE* file = std::fopen(path, "wb");
@@ -36,10 +37,10 @@ bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes) {
 
 // The box of the sheet with only the colours it uses, renumbered from 1; index 0 stays the
 // transparent colour.
-bool Cut(const pngio::IndexedImage& sheet, int x0, int y0, int x1, int y1, const char* path) {
+bool Cut(const png::IndexedImage& sheet, int x0, int y0, int x1, int y1, const char* path) {
   if (x0 < 0 || y0 < 0 || x1 >= sheet.width || y1 >= sheet.height || x0 > x1 || y0 > y1)
     return false;
-  pngio::IndexedImage icon;
+  png::IndexedImage icon;
   icon.width = x1 - x0 + 1;
   icon.height = y1 - y0 + 1;
   int colours = 1;
@@ -57,12 +58,12 @@ bool Cut(const pngio::IndexedImage& sheet, int x0, int y0, int x1, int y1, const
   }
   std::vector<uint8_t> bytes;
   std::string error;
-  return pngio::EncodeIndexed(icon, bytes, error) && WriteBytes(path, bytes);
+  return png::EncodeIndexed(icon, bytes, error) && WriteBytes(path, bytes);
 }
 
 // One source index for a `step` x `step` block: the colour most of its opaque pixels have, or
 // transparent when fewer than half of them are opaque. Ties go to the first seen.
-int BlockIndex(const pngio::IndexedImage& icon, int bx, int by, int step) {
+int BlockIndex(const png::IndexedImage& icon, int bx, int by, int step) {
   int counts[256] = {};
   int opaque = 0, best = -1;
   for (int y = by * step; y < std::min((by + 1) * step, icon.height); ++y) {
@@ -78,7 +79,7 @@ int BlockIndex(const pngio::IndexedImage& icon, int bx, int by, int step) {
 
 // The icon centred on a transparent `size` x `size` square: each pixel a whole `size / side`
 // block when it fits, else each `ceil(side / size)` block of pixels one pixel.
-Rgba Square(const pngio::IndexedImage& icon, int size) {
+Rgba Square(const png::IndexedImage& icon, int size) {
   int side = std::max(icon.width, icon.height);
   int grow = std::max(1, size / side);
   int shrink = side > size ? (side + size - 1) / size : 1;
@@ -100,7 +101,7 @@ Rgba Square(const pngio::IndexedImage& icon, int size) {
 bool WritePng(const Rgba& icon, const char* path) {
   std::vector<uint8_t> bytes;
   std::string error;
-  return pngio::EncodeRgba(icon.width, icon.height, icon.pixels, bytes, error) &&
+  return png::EncodeRgba(icon.width, icon.height, icon.pixels, bytes, error) &&
          WriteBytes(path, bytes);
 }
 
@@ -133,9 +134,9 @@ int main(int argc, char** argv) {
   bool cut = args.size() == 7 && args[0] == "cut";
   bool square = args.size() == 4 && (args[0] == "png" || args[0] == "cpp");
   if (!cut && !square) return Usage();
-  pngio::IndexedImage source;
+  png::IndexedImage source;
   std::string error;
-  if (!pngio::ReadIndexed(argv[2], kMaxSize, source, error)) {
+  if (!png::ReadIndexed(argv[2], kMaxSize, source, error)) {
     std::fprintf(stderr, "icon_tool: %s: %s\n", argv[2], error.c_str());
     return 1;
   }

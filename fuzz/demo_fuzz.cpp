@@ -60,7 +60,7 @@ std::vector<uint8_t> Wrapped(uint8_t flags, const uint8_t* data, size_t size) {
   }
   if (flags & 2) {
     std::vector<uint8_t> trailer =
-        frontend::EncodeTrailer(blocks, frontend::Crc32(out.data(), out.size()));
+        frontend::EncodeTrailer(blocks, platform::Crc32(out.data(), out.size()));
     out.insert(out.end(), trailer.begin(), trailer.end());
   }
   return out;

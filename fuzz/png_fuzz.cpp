@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png/png.h"
+#include "frontend/png/png_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/image.h"
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FixCrcs(bytes);
   pack::IndexedImage image;
   std::string error;
-  if (!pngio::ReadIndexedBytes(bytes.data(), bytes.size(), pack::kImageLimit, image, error)) {
+  if (!png::ReadIndexedBytes(bytes.data(), bytes.size(), pack::kImageLimit, image, error)) {
     FUZZ_CHECK(!error.empty() && error.find('\n') == std::string::npos);
     return 0;
   }
@@ -61,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> packed;
   if (pack::EncodePackedPixelRuns(image, packed, error)) FUZZ_CHECK(packed.size() % 3 == 0);
 
-  std::vector<uint8_t> png;
-  FUZZ_CHECK(pngio::EncodeIndexed(image, png, error));
+  std::vector<uint8_t> file;
+  FUZZ_CHECK(png::EncodeIndexed(image, file, error));
   pack::IndexedImage again;
-  FUZZ_CHECK(pngio::ReadIndexedBytes(png.data(), png.size(), pack::kImageLimit, again, error));
+  FUZZ_CHECK(png::ReadIndexedBytes(file.data(), file.size(), pack::kImageLimit, again, error));
   FUZZ_CHECK(again.width == image.width && again.height == image.height &&
              again.pixels == image.pixels);
   FUZZ_CHECK(again.palette == image.palette);

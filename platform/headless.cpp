@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/checksums.h"
 #include "platform/internal.h"
 #include "platform/machine.h"
 
@@ -19,14 +20,6 @@ struct ExitSignal {
   int code;
 };
 struct TimeLimitSignal {};
-
-uint64_t Fnv1a(uint64_t hash, const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    hash ^= bytes[i];
-    hash *= 0x100000001B3ull;
-  }
-  return hash;
-}
 
 }  // namespace
 
@@ -103,7 +96,7 @@ void HeadlessHost::Present(const uint8_t* pixels, const uint8_t* dac) {
   frame.time = now_;
   if (options_.keepPixels) std::memcpy(frame.pixels.data(), pixels, frame.pixels.size());
   std::memcpy(frame.dac.data(), dac, frame.dac.size());
-  frame.digest = Fnv1a(Fnv1a(0xCBF29CE484222325ull, pixels, 64000), dac, 768);
+  frame.digest = Fnv1a64(dac, 768, Fnv1a64(pixels, 64000));
 }
 
 Cycles HeadlessHost::Now() { return now_; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/icon.h"
+#include "frontend/picture/colours.h"
 #include "frontend/picture/geometry.h"
 #include "frontend/picture/screenshot.h"
 #include "frontend/timing/clock.h"
@@ -33,18 +34,20 @@ bool SoftwareOnly() {
          SDL_strcasecmp(backing, "software") == 0;
 }
 
-uint32_t Channel(uint8_t value, uint8_t loss, uint8_t shift, uint32_t mask) {
-  return (uint32_t(value >> loss) << shift) & mask;
-}
-
 // The colour table in the pixels of `format`, opaque where it has alpha.
 void MapColours(const SDL_PixelFormat& format, const uint8_t* dac, uint32_t colours[256]) {
-  std::array<uint8_t, 768> rgb = frontend::Palette8(dac);
-  for (int i = 0; i < 256; ++i)
-    colours[i] = Channel(rgb[3 * i], format.Rloss, format.Rshift, format.Rmask) |
-                 Channel(rgb[3 * i + 1], format.Gloss, format.Gshift, format.Gmask) |
-                 Channel(rgb[3 * i + 2], format.Bloss, format.Bshift, format.Bmask) | format.Amask;
+  frontend::PackColours(dac,
+                        frontend::PixelLayout{{format.Rloss, format.Rshift, format.Rmask},
+                                              {format.Gloss, format.Gshift, format.Gmask},
+                                              {format.Bloss, format.Bshift, format.Bmask},
+                                              format.Amask},
+                        colours);
 }
+
+// The texture's pixels: SDL_PIXELFORMAT_RGB888, red, green, blue from the top; the unused top
+// byte set, as an opaque alpha would be.
+constexpr frontend::PixelLayout kTextureLayout{
+    {0, 16, 0xFF0000u}, {0, 8, 0xFF00u}, {0, 0, 0xFFu}, 0xFF000000u};
 
 // The black bars around the picture on a `width` x `height` output; the picture covers the rest,
 // so nothing is filled twice. Empty ones have no width or no height.
@@ -297,11 +300,8 @@ bool Video::DrawTexture() {
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   frontend::Placement place = frontend::FitPicture(width, height);
   if (!FitTexture(place.width, place.height)) return false;
-  std::array<uint8_t, 768> rgb = frontend::Palette8(shown_.dac.data());
   uint32_t colours[256];
-  for (int i = 0; i < 256; ++i)
-    colours[i] =
-        0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+  frontend::PackColours(shown_.dac.data(), kTextureLayout, colours);
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {

@@ -120,7 +120,7 @@ int ExtractOne(const std::string& path, const std::string& name, const std::stri
       pack::IndexedImage image;
       if (e.type != PcxImage)
         return Fail(pack::Quoted(wanted) + " is not a PCX entry; only those come out as PNG");
-      if (!pack::DecodePcx(e.data, image, error) || !pngio::EncodeIndexed(image, bytes, error))
+      if (!pack::DecodePcx(e.data, image, error) || !png::EncodeIndexed(image, bytes, error))
         return Fail(pack::Quoted(wanted) + ": " + error);
     }
     if (!pack::WriteFileAtomically(out, bytes, error)) return Fail(error);
@@ -145,7 +145,7 @@ bool ExtractedForm(const pack::LibraryEntry& e, Extracted& x, std::string& why) 
     if (!pack::DecodePcx(e.data, image, why)) return false;
     if (pack::EncodePcx(image, again, ignored) && again == e.data) {
       x = {e.name + ".png", "pcx", {}};
-      return pngio::EncodeIndexed(image, x.bytes, why);
+      return png::EncodeIndexed(image, x.bytes, why);
     }
     x = {e.name, "pcx", e.data};  // a PCX made elsewhere, kept as it is
     return true;
@@ -162,7 +162,7 @@ bool ExtractedForm(const pack::LibraryEntry& e, Extracted& x, std::string& why) 
       return false;
     }
     x = {e.name + ".png", e.type == PixelRunImage ? "runs" : "packed-runs", {}};
-    return pngio::EncodeIndexed(image, x.bytes, why);
+    return png::EncodeIndexed(image, x.bytes, why);
   }
   if (e.type != 0) {
     why = "a manifest makes entries of type 0 to 3 only, not " + std::to_string(e.type);

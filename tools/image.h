@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png/png.h"
+#include "frontend/png/png_reader.h"
 #include "library/library_format.h"
 
 namespace pack {
 
-using IndexedImage = pngio::IndexedImage;
+using IndexedImage = png::IndexedImage;
 
 // The largest picture an image entry may hold: the game cuts anything larger to the page.
-constexpr pngio::SizeLimit kImageLimit{kMaxShownWidth, kMaxShownHeight};
+constexpr png::SizeLimit kImageLimit{kMaxShownWidth, kMaxShownHeight};
 // Whether `image` is 1 x 1 to 320 x 200; on failure `error` names the size and the limit.
 bool ImageSizeShown(const IndexedImage& image, std::string& error);
 

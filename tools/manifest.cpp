@@ -38,7 +38,7 @@ bool ReadImage(const std::vector<uint8_t>& bytes, IndexedImage& image, std::stri
     why = "the source is not a PNG file; this kind takes an indexed PNG";
     return false;
   }
-  return pngio::ReadIndexedBytes(bytes.data(), bytes.size(), kImageLimit, image, why);
+  return png::ReadIndexedBytes(bytes.data(), bytes.size(), kImageLimit, image, why);
 }
 
 // The entry of an image kind: a PCX from an indexed PNG, or a PCX file taken as it is; pixel

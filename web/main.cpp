@@ -5,6 +5,8 @@
 #include <emscripten.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "frontend/config/settings.h"
 #include "frontend/keys/keys.h"
 #include "frontend/picture/geometry.h"
+#include "platform/checksums.h"
 #include "web/web_host.h"
 
 namespace {
@@ -135,6 +138,15 @@ EMSCRIPTEN_KEEPALIVE const char* webhost_numbers() {
         {"count", kFitSlots}}},
   });
   return text.c_str();
+}
+
+// The FNV-1a 64 digest of `count` bytes at `bytes`, as 16 hex digits: what the tests compare
+// the canvas and the screenshots with, the digest the native frames have.
+EMSCRIPTEN_KEEPALIVE const char* webhost_digest(const uint8_t* bytes, int count) {
+  static char text[17];
+  std::snprintf(text, sizeof text, "%016llx",
+                (unsigned long long)platform::Fnv1a64(bytes, size_t(count < 0 ? 0 : count)));
+  return text;
 }
 
 }  // extern "C"

@@ -17,7 +17,8 @@
 
 #include "frontend/keys/keys.h"
 #include "frontend/picture/colours.h"
-#include "frontend/picture/damage.h"
+#include "frontend/picture/redraw.h"
+#include "frontend/picture/scaler.h"
 #include "frontend/picture/screenshot.h"
 #include "frontend/speaker/synth.h"
 #include "frontend/timing/clock.h"
@@ -80,9 +81,11 @@ struct State {
   double startMs = emscripten_get_now();
   bool displayOpen = false;
   std::array<uint32_t, kPicture> rgba{};        // the canvas's picture, the page reads it
-  std::array<uint8_t, kPicture> shownPixels{};  // the page on the canvas: screenshots, and
-  std::array<uint8_t, 768> shownDac{};          // what the next frame is compared with
-  std::array<uint32_t, 256> colours{};          // shownDac as RGBA
+  std::array<uint8_t, kPicture> shownPixels{};  // the page on the canvas, for screenshots
+  std::array<uint8_t, 768> shownDac{};
+  std::array<uint32_t, 256> colours{};  // shownDac as RGBA
+  frontend::PictureScaler scaler;       // 320 x 200 into rgba, one pixel each
+  frontend::PictureRedraw redraw;       // what of rgba the next frame changes
 
   bool framePresented = false;            // a frame went to the canvas ...
   bool canvasKept = false;                // ... and it still holds shownPixels in shownDac
@@ -205,31 +208,19 @@ void WebHost::Present(const uint8_t* pixels, const uint8_t* dac) {
   if (state.framePresented && !PageFrameShown()) PageAwaitRefresh();
   // Under the same colours only what changed goes to the canvas, which keeps the rest; a new
   // colour table, or a canvas just opened or cleared, takes the whole frame.
-  std::vector<frontend::Area> areas;
-  if (state.canvasKept && std::equal(dac, dac + 768, state.shownDac.begin())) {
-    areas = frontend::ChangedAreas(state.shownPixels.data(), pixels);
-  } else {
-    areas.push_back({0, 0, kWidth, kHeight});
-    std::copy(dac, dac + 768, state.shownDac.begin());
-    std::array<uint8_t, 768> palette = frontend::Palette8(dac);
-    for (int i = 0; i < 256; ++i) {
-      state.colours[i] = uint32_t(palette[3 * i]) | uint32_t(palette[3 * i + 1]) << 8 |
-                         uint32_t(palette[3 * i + 2]) << 16 | 0xFF000000u;
-    }
-  }
+  if (!state.canvasKept) state.redraw.Forget();
+  frontend::PackColours(dac, frontend::kRgbaBytes, state.colours.data());
+  state.scaler.SetSize(kWidth, kHeight);
   std::vector<int32_t> rectangles;
-  for (const frontend::Area& area : areas) {
-    for (int y = area.y; y < area.y + area.height; ++y) {
-      int first = y * kWidth + area.x;
-      for (int i = first; i < first + area.width; ++i) state.rgba[i] = state.colours[pixels[i]];
-      std::copy(pixels + first, pixels + first + area.width, state.shownPixels.begin() + first);
-    }
+  for (const frontend::Area& area :
+       state.redraw.Draw(state.scaler, pixels, state.colours.data(), state.rgba.data(), kWidth * 4))
     rectangles.insert(rectangles.end(), {area.x, area.y, area.width, area.height});
-  }
+  std::copy(pixels, pixels + kPicture, state.shownPixels.begin());
+  std::copy(dac, dac + 768, state.shownDac.begin());
   // A frame the same as the one shown puts nothing on the canvas but is still a frame: it
   // waits out its refresh as any other.
   PagePresent(reinterpret_cast<const uint8_t*>(state.rgba.data()), rectangles.data(),
-              int(areas.size()));
+              int(rectangles.size() / 4));
   state.framePresented = true;
   state.canvasKept = true;
 }

@@ -15,6 +15,9 @@
 
 namespace frontend {
 
+using platform::Crc32;
+using platform::Fnv1a64;
+
 namespace {
 
 constexpr uint8_t kMagic[8] = {'B', 'L', 'O', 'R', 'P', 'D', 'E', 'M'};
@@ -148,14 +151,6 @@ bool ProgramNameValid(const std::string& program) {
 }
 
 }  // namespace
-
-uint64_t Fnv1a64(const uint8_t* bytes, size_t count, uint64_t hash) {
-  for (size_t i = 0; i < count; ++i) {
-    hash ^= bytes[i];
-    hash *= 0x100000001B3ull;
-  }
-  return hash;
-}
 
 std::optional<DataIdentity> IdentifyDataFile(const std::string& path) {
   std::vector<uint8_t> bytes;

@@ -11,15 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png/crc32.h"
+#include "platform/checksums.h"
 
 namespace frontend {
-
-// ---- Checksums ----
-inline constexpr uint64_t kFnvBasis = 0xCBF29CE484222325ull;
-// Crc32 (frontend/crc32.h) checks each block.
-// FNV-1a 64 over the bytes, continuing from `hash`.
-uint64_t Fnv1a64(const uint8_t* bytes, size_t count, uint64_t hash = kFnvBasis);
 
 // ---- The data file a demo belongs to ----
 struct DataIdentity {

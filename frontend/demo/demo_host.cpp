@@ -49,17 +49,17 @@ struct ReplayEnd {};
 const char* ProgramVersion() { return "blorp " BLORP_VERSION; }
 
 void DemoDigest::Frame(const uint8_t* pixels, const uint8_t* dac) {
-  lastFrame = Fnv1a64(dac, 768, Fnv1a64(pixels, 64000));
+  lastFrame = platform::Fnv1a64(dac, 768, platform::Fnv1a64(pixels, 64000));
   uint8_t bytes[9] = {'F'};
   for (int i = 0; i < 8; ++i) bytes[1 + i] = uint8_t(lastFrame >> (8 * i));
-  value = Fnv1a64(bytes, sizeof bytes, value);
+  value = platform::Fnv1a64(bytes, sizeof bytes, value);
   ++frames;
 }
 
 void DemoDigest::Speaker(uint32_t divisor) {
   uint8_t bytes[5] = {'S'};
   for (int i = 0; i < 4; ++i) bytes[1 + i] = uint8_t(divisor >> (8 * i));
-  value = Fnv1a64(bytes, sizeof bytes, value);
+  value = platform::Fnv1a64(bytes, sizeof bytes, value);
   ++speakerChanges;
 }
 

@@ -19,7 +19,7 @@ namespace frontend {
 // One FNV-1a 64 chain over every presented frame (its own digest, as the headless host
 // computes it: pixels then colour table) and every speaker change (its divisor).
 struct DemoDigest {
-  uint64_t value = kFnvBasis;
+  uint64_t value = platform::kFnv1a64Basis;
   uint64_t frames = 0;  // presents
   uint64_t speakerChanges = 0;
   uint64_t lastFrame = 0;  // the last frame's own digest

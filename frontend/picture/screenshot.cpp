@@ -13,7 +13,7 @@ constexpr int kWidth = 320, kHeight = 200;
 }  // namespace
 
 std::vector<uint8_t> EncodeScreenshot(const uint8_t* pixels, const uint8_t* dac) {
-  return pngwriter::EncodeIndexed(pixels, kWidth, kHeight, Palette8(dac));
+  return png::EncodeIndexed(pixels, kWidth, kHeight, Palette8(dac));
 }
 
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {

@@ -290,7 +290,7 @@ TEST(DemoOpen, FilesOnDisk) {
   auto id = frontend::IdentifyDataFile(data);
   ASSERT_TRUE(id);
   uint8_t bytes[] = {1, 2, 3};
-  EXPECT_EQ(*id, (DataIdentity{3, frontend::Fnv1a64(bytes, 3)}));
+  EXPECT_EQ(*id, (DataIdentity{3, platform::Fnv1a64(bytes, 3)}));
   DemoHeader header = Header();
   header.data = *id;
   std::string demo = dir.Write("a.demo", WriteDemo({{Make(Kind::kQuit)}}, true, header));
@@ -315,11 +315,11 @@ TEST(DemoOpen, FilesOnDisk) {
 
 TEST(DemoChecksums, KnownValues) {
   const uint8_t text[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  EXPECT_EQ(frontend::Crc32(text, 9), 0xCBF43926u);  // the CRC-32 check value
-  EXPECT_EQ(frontend::Crc32(text + 4, 5, frontend::Crc32(text, 4)), 0xCBF43926u);
-  EXPECT_EQ(frontend::Fnv1a64(nullptr, 0), 0xCBF29CE484222325ull);
+  EXPECT_EQ(platform::Crc32(text, 9), 0xCBF43926u);  // the CRC-32 check value
+  EXPECT_EQ(platform::Crc32(text + 4, 5, platform::Crc32(text, 4)), 0xCBF43926u);
+  EXPECT_EQ(platform::Fnv1a64(nullptr, 0), 0xCBF29CE484222325ull);
   const uint8_t a[] = {'a'};
-  EXPECT_EQ(frontend::Fnv1a64(a, 1), 0xAF63DC4C8601EC8Cull);
+  EXPECT_EQ(platform::Fnv1a64(a, 1), 0xAF63DC4C8601EC8Cull);
 }
 
 }  // namespace

@@ -42,10 +42,10 @@ struct Png {
 Png ReadPng(const fs::path& path) {
   Png image;
   fixtures::PngImage read = fixtures::ReadPng(path.string());
-  if (!read.ok || read.width != 320 || read.height != 200 || read.colourType != pngio::kPalette ||
+  if (!read.ok || read.width != 320 || read.height != 200 || read.colourType != png::kPalette ||
       read.palette.size() != 256)
     return image;
-  for (const pngio::Colour& c : read.palette)
+  for (const png::Colour& c : read.palette)
     image.rgb.insert(image.rgb.end(), {c.red, c.green, c.blue});
   image.indices = std::move(read.indices);
   image.ok = true;

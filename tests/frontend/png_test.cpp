@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-#include "frontend/png/png.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "frontend/png/png_reader.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::vector<uint8_t> DecodeRgba(const std::vector<uint8_t>& file, uint32_t& widt
       width = Be32(file, body);
       height = Be32(file, body + 4);
       EXPECT_EQ(file[body + 8], 8);  // bits a sample
-      EXPECT_EQ(file[body + 9], pngio::kRgba);
+      EXPECT_EQ(file[body + 9], png::kRgba);
       EXPECT_EQ(file[body + 12], 0);  // not interlaced
     } else if (type == "IDAT") {
       compressed.insert(compressed.end(), file.begin() + long(body),
@@ -65,7 +65,7 @@ TEST(Png, RgbaImageKeepsEveryByte) {
   rgba[3] = 0;  // a transparent pixel keeps its colour: the alpha is straight, not premultiplied
   std::vector<uint8_t> file;
   std::string error;
-  ASSERT_TRUE(pngio::EncodeRgba(width, height, rgba, file, error)) << error;
+  ASSERT_TRUE(png::EncodeRgba(width, height, rgba, file, error)) << error;
   uint32_t gotWidth = 0, gotHeight = 0;
   EXPECT_EQ(DecodeRgba(file, gotWidth, gotHeight), rgba);
   EXPECT_EQ(gotWidth, uint32_t(width));
@@ -75,10 +75,10 @@ TEST(Png, RgbaImageKeepsEveryByte) {
 TEST(Png, RgbaImageOfTheWrongSizeIsRefused) {
   std::vector<uint8_t> file = {1};
   std::string error;
-  EXPECT_FALSE(pngio::EncodeRgba(2, 2, std::vector<uint8_t>(15), file, error));
+  EXPECT_FALSE(png::EncodeRgba(2, 2, std::vector<uint8_t>(15), file, error));
   EXPECT_TRUE(file.empty());
   EXPECT_NE(error, "");
-  EXPECT_FALSE(pngio::EncodeRgba(0, 1, {}, file, error));
+  EXPECT_FALSE(png::EncodeRgba(0, 1, {}, file, error));
 }
 
 }  // namespace

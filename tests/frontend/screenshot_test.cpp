@@ -40,7 +40,7 @@ TEST(Screenshot, IndexedPngKeepsEveryIndexAndColour) {
   ASSERT_TRUE(image.ok);
   EXPECT_EQ(image.width, 320);
   EXPECT_EQ(image.height, 200);
-  EXPECT_EQ(image.colourType, pngio::kPalette);
+  EXPECT_EQ(image.colourType, png::kPalette);
   EXPECT_EQ(image.depth, 8);
   EXPECT_EQ(image.indices, pixels);
   ASSERT_EQ(image.palette.size(), 256u);

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontend/png/png.h"
+#include "frontend/picture/screenshot.h"
 #include "tests/game/game_support.h"
 
 namespace gametest {
@@ -31,16 +31,10 @@ bool Regenerating() {
   return v != nullptr && std::string(v) == "1";
 }
 
-// 6-bit colour level to 8 bits, rounded.
-uint8_t Level8(uint8_t c) { return uint8_t((c * 255 + 31) / 63); }
-
 // Writes the frame as an 8-bit indexed PNG with the frame's colour table as its palette.
 bool WritePng(const fs::path& path, const PresentedFrame& frame) {
-  std::array<uint8_t, 768> palette;
-  for (size_t i = 0; i < palette.size(); ++i) palette[i] = Level8(frame.dac[i]);
-  std::string error;
-  bool written = pngio::WriteScreenPng(path.string(), frame.pixels.data(), palette.data(), error);
-  if (!written) ADD_FAILURE() << error;
+  bool written = frontend::WriteIndexedPng(path.string(), frame.pixels.data(), frame.dac.data());
+  if (!written) ADD_FAILURE() << "cannot write " << path;
   return written;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png/png.h"
+#include "frontend/png/png_reader.h"
 #include "tests/support/data_files.h"
 #include "tests/support/png_files.h"
 #include "tools/image.h"
@@ -79,7 +79,7 @@ TEST(PackerFindings, HugePngHeaderIsRefusedBeforeDecoding) {
     std::vector<uint8_t> png = HandMadePng(c.width, c.height, {0, 0});
     pack::IndexedImage image;
     std::string error;
-    EXPECT_FALSE(pngio::ReadIndexedBytes(png.data(), png.size(), pack::kImageLimit, image, error));
+    EXPECT_FALSE(png::ReadIndexedBytes(png.data(), png.size(), pack::kImageLimit, image, error));
     EXPECT_NE(error.find("320 x 200"), std::string::npos) << error;
     EXPECT_TRUE(image.pixels.empty());
   }
@@ -87,7 +87,7 @@ TEST(PackerFindings, HugePngHeaderIsRefusedBeforeDecoding) {
   std::vector<uint8_t> small = HandMadePng(1, 1, {0, 1});
   pack::IndexedImage image;
   std::string error;
-  EXPECT_TRUE(pngio::ReadIndexedBytes(small.data(), small.size(), pack::kImageLimit, image, error))
+  EXPECT_TRUE(png::ReadIndexedBytes(small.data(), small.size(), pack::kImageLimit, image, error))
       << error;
   EXPECT_EQ(image.pixels, std::vector<uint8_t>{1});
 }
@@ -98,7 +98,7 @@ TEST(PackerFindings, PixelBeyondThePaletteIsRefusedByPlace) {
   std::vector<uint8_t> png = HandMadePng(3, 2, {0, 1, 0, 1, 0, 1, 5, 0});
   pack::IndexedImage image;
   std::string error;
-  EXPECT_FALSE(pngio::ReadIndexedBytes(png.data(), png.size(), pack::kImageLimit, image, error));
+  EXPECT_FALSE(png::ReadIndexedBytes(png.data(), png.size(), pack::kImageLimit, image, error));
   EXPECT_NE(error.find("pixel (1, 1)"), std::string::npos) << error;
   EXPECT_NE(error.find("index 5"), std::string::npos) << error;
 }

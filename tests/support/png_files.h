@@ -9,29 +9,29 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png/crc32.h"
-#include "frontend/png/png.h"
+#include "frontend/png/png_reader.h"
+#include "platform/checksums.h"
 
 namespace fixtures {
 
 struct PngImage {
   bool ok = false;
   int width = 0, height = 0, colourType = -1, depth = 0;
-  std::vector<uint8_t> indices;        // one byte a pixel, row by row
-  std::vector<pngio::Colour> palette;  // the PLTE chunk
+  std::vector<uint8_t> indices;      // one byte a pixel, row by row
+  std::vector<png::Colour> palette;  // the PLTE chunk
 };
 
 // The indexed image at `path` (at most 4096 x 4096); ok is false when it cannot be opened or
 // is not an indexed PNG.
 inline PngImage ReadPng(const std::string& path) {
-  pngio::IndexedImage read;
+  png::IndexedImage read;
   std::string error;
-  if (!pngio::ReadIndexed(path, pngio::SizeLimit{4096, 4096}, read, error)) return PngImage{};
+  if (!png::ReadIndexed(path, png::SizeLimit{4096, 4096}, read, error)) return PngImage{};
   PngImage image;
   image.ok = true;
   image.width = read.width;
   image.height = read.height;
-  image.colourType = pngio::kPalette;
+  image.colourType = png::kPalette;
   image.depth = read.fileDepth;
   image.indices = std::move(read.pixels);
   for (int i = 0; i < read.colours; ++i)
@@ -43,7 +43,7 @@ inline PngImage ReadPng(const std::string& path) {
 // ---- Building PNG files chunk by chunk ----
 // CRC-32 of bytes [from, to), as each chunk ends with.
 inline uint32_t PngCrc(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
-  return frontend::Crc32(bytes.data() + from, to - from);
+  return platform::Crc32(bytes.data() + from, to - from);
 }
 
 inline void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
@@ -63,10 +63,10 @@ inline void PngChunk(std::vector<uint8_t>& out, const char* type,
 struct RawPng {
   uint32_t width = 0, height = 0;  // pixels
   uint8_t depth = 8;               // bits a sample
-  uint8_t colourType = pngio::kPalette;
-  std::vector<uint8_t> scanLines;      // the image data: each row its filter byte, then samples
-  std::vector<pngio::Colour> palette;  // a PLTE chunk when not empty
-  std::vector<uint8_t> trns;           // a tRNS chunk (alpha of each entry) when not empty
+  uint8_t colourType = png::kPalette;
+  std::vector<uint8_t> scanLines;    // the image data: each row its filter byte, then samples
+  std::vector<png::Colour> palette;  // a PLTE chunk when not empty
+  std::vector<uint8_t> trns;         // a tRNS chunk (alpha of each entry) when not empty
 };
 
 // Rows of packed samples as unfiltered scan lines (filter byte 0 before each).
@@ -90,7 +90,7 @@ inline std::vector<uint8_t> RawPngBytes(const RawPng& png) {
   PngChunk(out, "IHDR", ihdr);
   if (!png.palette.empty()) {
     std::vector<uint8_t> plte;
-    for (const pngio::Colour& c : png.palette) plte.insert(plte.end(), {c.red, c.green, c.blue});
+    for (const png::Colour& c : png.palette) plte.insert(plte.end(), {c.red, c.green, c.blue});
     PngChunk(out, "PLTE", plte);
   }
   if (!png.trns.empty()) PngChunk(out, "tRNS", png.trns);

@@ -117,7 +117,7 @@ TEST_F(Cli, PackListAndExtractGiveBackWhatWentIn) {
   EXPECT_EQ(ReadBytes(Path("art.pcx")), pcx);
   ASSERT_EQ(RunPack("extract " + Path("out.dat") + " art.pcx " + Path("view.png")).exitCode, 0);
   pack::IndexedImage back;
-  ASSERT_TRUE(pngio::ReadIndexed(Path("view.png"), pack::kImageLimit, back, error)) << error;
+  ASSERT_TRUE(png::ReadIndexed(Path("view.png"), pack::kImageLimit, back, error)) << error;
   EXPECT_EQ(back.pixels, art.pixels);
   EXPECT_EQ(back.palette, art.palette);
 
@@ -158,9 +158,9 @@ class CliBadInput : public Cli, public ::testing::WithParamInterface<BadInput> {
 
 TEST_P(CliBadInput, OneLineOnStderrAndNoOutputFile) {
   const BadInput& c = GetParam();
-  WriteRawPng(dir_, "rgb.png", 1, 1, pngio::kRgb, 8, {{9, 9, 9}});
-  std::vector<pngio::Colour> colours = {{0, 0, 0}, {9, 9, 9}};
-  WriteRawPng(dir_, "trns.png", 1, 1, pngio::kPalette, 8, {{1}}, colours, {0});
+  WriteRawPng(dir_, "rgb.png", 1, 1, png::kRgb, 8, {{9, 9, 9}});
+  std::vector<png::Colour> colours = {{0, 0, 0}, {9, 9, 9}};
+  WriteRawPng(dir_, "trns.png", 1, 1, png::kPalette, 8, {{1}}, colours, {0});
   WritePng(dir_, "good.png", MakeImage(4, 4, [](int x, int) { return x; }));
   dir_.Write("box.bdf", Bytes(BoxFont()));
   dir_.Write("short.bdf", Bytes(BoxFont(33)));

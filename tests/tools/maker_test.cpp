@@ -133,7 +133,7 @@ TEST_F(Maker, CheckSaysWhatTheGameMakesOfEachEntry) {
 
 TEST_F(Maker, KindsMustMatchTheirSources) {
   WritePng(dir_, "art.png", MakeImage(4, 2, [](int x, int) { return x; }));
-  WriteRawPng(dir_, "rgb.png", 1, 1, pngio::kRgb, 8, {{9, 9, 9}});
+  WriteRawPng(dir_, "rgb.png", 1, 1, png::kRgb, 8, {{9, 9, 9}});
   std::vector<uint8_t> pcx;
   std::string error;
   ASSERT_TRUE(pack::EncodePcx(MakeImage(4, 2, [](int x, int) { return x; }), pcx, error));
@@ -165,9 +165,9 @@ TEST_F(Maker, HostileFilesAreRefusedInOneLine) {
   const std::string fifo = Path("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   // A 1,000,000 x 1,000,000 header, and an index beyond a two-colour palette.
-  std::vector<pngio::Colour> two = {{0, 0, 0}, {255, 255, 255}};
-  WriteRawPng(dir_, "wide.png", 321, 1, pngio::kPalette, 8, {std::vector<uint8_t>(321, 1)}, two);
-  WriteRawPng(dir_, "beyond.png", 2, 1, pngio::kPalette, 8, {{1, 7}}, two);
+  std::vector<png::Colour> two = {{0, 0, 0}, {255, 255, 255}};
+  WriteRawPng(dir_, "wide.png", 321, 1, png::kPalette, 8, {std::vector<uint8_t>(321, 1)}, two);
+  WriteRawPng(dir_, "beyond.png", 2, 1, png::kPalette, 8, {{1, 7}}, two);
   dir_.Write("empty.dat", {});
   // A sparse raw source one byte past what an entry can hold.
   const std::string sparse = Path("sparse.bin");

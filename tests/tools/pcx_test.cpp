@@ -40,7 +40,7 @@ TEST_P(PcxRoundTrip, GameShowsThePngsIndicesAndPalette) {
   IndexedImage read;
   std::string error;
   const std::string path = WritePng(dir_, "in.png", source);
-  ASSERT_TRUE(pngio::ReadIndexed(path, pack::kImageLimit, read, error)) << error;
+  ASSERT_TRUE(png::ReadIndexed(path, pack::kImageLimit, read, error)) << error;
   ASSERT_EQ(read.pixels, source.pixels);
   ASSERT_EQ(read.palette, source.palette);
 
@@ -120,22 +120,22 @@ TEST(PcxEncoding, DecodeGivesBackTheImage) {
 
 TEST(PngInput, RefusesAnythingButAnOpaqueIndexedImage) {
   fixtures::TempDir dir;
-  std::vector<pngio::Colour> colours = {{0, 0, 0}, {255, 0, 0}};
+  std::vector<png::Colour> colours = {{0, 0, 0}, {255, 0, 0}};
   struct Case {
     const char* what;
     std::string path;
   } cases[] = {
-      {"RGB", WriteRawPng(dir, "rgb.png", 2, 1, pngio::kRgb, 8, {{1, 2, 3, 4, 5, 6}})},
-      {"grey", WriteRawPng(dir, "grey.png", 2, 1, pngio::kGrey, 8, {{1, 2}})},
+      {"RGB", WriteRawPng(dir, "rgb.png", 2, 1, png::kRgb, 8, {{1, 2, 3, 4, 5, 6}})},
+      {"grey", WriteRawPng(dir, "grey.png", 2, 1, png::kGrey, 8, {{1, 2}})},
       {"indexed with tRNS",
-       WriteRawPng(dir, "trns.png", 2, 1, pngio::kPalette, 8, {{0, 1}}, colours, {0})},
+       WriteRawPng(dir, "trns.png", 2, 1, png::kPalette, 8, {{0, 1}}, colours, {0})},
       {"not a PNG", dir.Write("text.png", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'})},
       {"missing", (dir.path() / "absent.png").string()},
   };
   for (const Case& c : cases) {
     IndexedImage image;
     std::string error;
-    EXPECT_FALSE(pngio::ReadIndexed(c.path, pack::kImageLimit, image, error)) << c.what;
+    EXPECT_FALSE(png::ReadIndexed(c.path, pack::kImageLimit, image, error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
   }
@@ -143,13 +143,13 @@ TEST(PngInput, RefusesAnythingButAnOpaqueIndexedImage) {
 
 TEST(PngInput, WidensFourBitIndices) {
   fixtures::TempDir dir;
-  std::vector<pngio::Colour> colours(16);
+  std::vector<png::Colour> colours(16);
   for (int i = 0; i < 16; ++i) colours[size_t(i)] = {uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)};
   std::string path =
-      WriteRawPng(dir, "four.png", 3, 2, pngio::kPalette, 4, {{0x1F, 0x70}, {0x00, 0xA0}}, colours);
+      WriteRawPng(dir, "four.png", 3, 2, png::kPalette, 4, {{0x1F, 0x70}, {0x00, 0xA0}}, colours);
   IndexedImage image;
   std::string error;
-  ASSERT_TRUE(pngio::ReadIndexed(path, pack::kImageLimit, image, error)) << error;
+  ASSERT_TRUE(png::ReadIndexed(path, pack::kImageLimit, image, error)) << error;
   EXPECT_EQ(image.pixels, (std::vector<uint8_t>{1, 15, 7, 0, 0, 10}));
   EXPECT_EQ(image.palette[3 * 15], 240);
   EXPECT_EQ(image.palette[3 * 15 + 2], 240);

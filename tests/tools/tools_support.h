@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fonts/fonts.h"
-#include "frontend/png/png.h"
+#include "frontend/png/png_reader.h"
 #include "library/library.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
@@ -56,7 +56,7 @@ inline std::string WritePng(const fixtures::TempDir& dir, const std::string& nam
                             const pack::IndexedImage& image) {
   std::vector<uint8_t> bytes;
   std::string error;
-  EXPECT_TRUE(pngio::EncodeIndexed(image, bytes, error)) << error;
+  EXPECT_TRUE(png::EncodeIndexed(image, bytes, error)) << error;
   return dir.Write(name, bytes);
 }
 
@@ -65,7 +65,7 @@ inline std::string WritePng(const fixtures::TempDir& dir, const std::string& nam
 inline std::string WriteRawPng(const fixtures::TempDir& dir, const std::string& name, int width,
                                int height, int colourType, int depth,
                                const std::vector<std::vector<uint8_t>>& rows,
-                               const std::vector<pngio::Colour>& palette = {},
+                               const std::vector<png::Colour>& palette = {},
                                const std::vector<uint8_t>& trns = {}) {
   fixtures::RawPng png;
   png.width = uint32_t(width);

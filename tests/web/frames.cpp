@@ -3,18 +3,19 @@
 // web_frames: what the desktop shows of a game left alone, to check the page's canvas against.
 // Plays on the headless host with no input and prints, for each of the first COUNT frames, the
 // FNV-1a 64 digest of its picture as 320 x 200 red, green, blue, alpha bytes (alpha 255),
-// through the desktop's own colour conversion.
+// through the colour packing every host shares (the page's bytes in memory).
 //
 //   web_frames FOLDER TIME-OF-DAY COUNT    plays with FOLDER/blorp.dat, TIME-OF-DAY in ticks
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "frontend/demo/scripted_run.h"
-#include "frontend/picture/screenshot.h"
+#include "frontend/picture/colours.h"
 #include "game/game.h"
+#include "platform/checksums.h"
 #include "platform/headless.h"
 
 int main(int argc, char** argv) {
@@ -30,13 +31,12 @@ int main(int argc, char** argv) {
   frontend::RunScripted(host, BlorpMain);
   for (size_t i = 0; i < count && i < host.Frames().size(); ++i) {
     const platform::PresentedFrame& frame = host.Frames()[i];
-    std::array<uint8_t, 768> palette = frontend::Palette8(frame.dac.data());
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (uint8_t index : frame.pixels) {
-      const uint8_t rgba[4] = {palette[3 * index], palette[3 * index + 1], palette[3 * index + 2],
-                               255};
-      for (uint8_t byte : rgba) hash = (hash ^ byte) * 0x100000001B3ull;
-    }
+    uint32_t colours[256];
+    frontend::PackColours(frame.dac.data(), frontend::kRgbaBytes, colours);
+    std::vector<uint32_t> rgba(frame.pixels.size());
+    for (size_t p = 0; p < rgba.size(); ++p) rgba[p] = colours[frame.pixels[p]];
+    uint64_t hash =
+        platform::Fnv1a64(reinterpret_cast<const uint8_t*>(rgba.data()), rgba.size() * 4);
     std::printf("%016llx\n", (unsigned long long)hash);
   }
   return 0;

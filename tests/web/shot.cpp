@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "frontend/picture/screenshot.h"
-#include "frontend/png/png.h"
+#include "frontend/png/png_reader.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ int Desktop(const char* pagePath, const char* out) {
 }
 
 int Decode(const char* path) {
-  pngio::IndexedImage image;
+  png::IndexedImage image;
   std::string error;
-  if (!pngio::ReadIndexed(path, pngio::SizeLimit{4096, 4096}, image, error)) {
+  if (!png::ReadIndexed(path, png::SizeLimit{4096, 4096}, image, error)) {
     std::fprintf(stderr, "web_shot: %s: %s\n", path, error.c_str());
     return 1;
   }

@@ -126,17 +126,13 @@
     if (digesting && test.frames.length < 400) test.frames.push(digest(context2d.getImageData(0, 0, 320, 200).data));
   }
 
-  // FNV-1a 64 over the bytes, as 16 hex digits; 64-bit products in two 32-bit halves.
+  // The program's FNV-1a 64 digest of the bytes, as 16 hex digits (the tests' hooks only).
   function digest(bytes) {
-    let lo = 0x84222325, hi = 0xCBF29CE4;
-    for (let i = 0; i < bytes.length; ++i) {
-      lo = (lo ^ bytes[i]) >>> 0;
-      const t = lo * 0x1B3;
-      const newLo = t >>> 0;
-      hi = (Math.imul(hi, 0x1B3) + Math.floor(t / 4294967296) + (lo << 8)) >>> 0;
-      lo = newLo;
-    }
-    return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
+    const at = mod._malloc(bytes.length);
+    mod.HEAPU8.set(bytes, at);
+    const text = mod.UTF8ToString(mod._webhost_digest(at, bytes.length));
+    mod._free(at);
+    return text;
   }
 
   function fit() {

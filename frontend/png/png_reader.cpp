@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // PNG through libpng: the low-level reader, so that the size is checked on the header and the
-// palette comes through untouched by any gamma; the simplified writer.
-#include "frontend/png/png.h"
+// palette comes through untouched by any gamma.
+#include "frontend/png/png_reader.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -11,10 +11,9 @@
 
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
-namespace pngio {
+namespace png {
 
 namespace {
 
@@ -24,8 +23,6 @@ static_assert(kGrey == PNG_COLOR_TYPE_GRAY && kRgb == PNG_COLOR_TYPE_RGB &&
 static_assert(sizeof(Colour) == sizeof(png_color));
 
 constexpr png_alloc_size_t kChunkMemoryCap = 1 << 20;  // bytes for one ancillary chunk
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
 
 // libpng reports errors through a handler that must not return: the message is kept and the
 // handler jumps back to the setjmp of the read in progress.
@@ -145,24 +142,6 @@ bool HasSignature(const uint8_t* data, size_t size) {
   return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
-// The simplified writer, into memory: `description` says the size and the format.
-bool Encode(png_image& description, const void* pixels, const void* colourMap,
-            std::vector<uint8_t>& out, std::string& error) {
-  description.version = PNG_IMAGE_VERSION;
-  png_alloc_size_t size = 0;
-  if (png_image_write_get_memory_size(description, size, 0, pixels, 0, colourMap)) {
-    out.resize(size);
-    if (png_image_write_to_memory(&description, out.data(), &size, 0, pixels, 0, colourMap)) {
-      out.resize(size);
-      return true;
-    }
-  }
-  error = std::string("cannot encode PNG: ") + description.message;
-  png_image_free(&description);
-  out.clear();
-  return false;
-}
-
 }  // namespace
 
 bool ReadIndexedBytes(const uint8_t* data, size_t size, const SizeLimit& limit, IndexedImage& image,
@@ -211,58 +190,4 @@ bool ReadIndexed(const std::string& path, const SizeLimit& limit, IndexedImage& 
   return ReadIndexedBytes(bytes.data(), bytes.size(), limit, image, error);
 }
 
-bool EncodeIndexed(const IndexedImage& image, std::vector<uint8_t>& out, std::string& error) {
-  out.clear();
-  if (image.width < 1 || image.height < 1 ||
-      image.pixels.size() != size_t(image.width) * size_t(image.height)) {
-    error = "cannot encode PNG: empty image";
-    return false;
-  }
-  png_image description;
-  std::memset(&description, 0, sizeof description);
-  description.width = png_uint_32(image.width);
-  description.height = png_uint_32(image.height);
-  description.format = PNG_FORMAT_RGB_COLORMAP;
-  description.colormap_entries = 256;
-  return Encode(description, image.pixels.data(), image.palette.data(), out, error);
-}
-
-bool EncodeRgba(int width, int height, const std::vector<uint8_t>& rgba, std::vector<uint8_t>& out,
-                std::string& error) {
-  out.clear();
-  if (width < 1 || height < 1 || rgba.size() != size_t(width) * size_t(height) * 4) {
-    error = "cannot encode PNG: empty image, or not 4 bytes a pixel";
-    return false;
-  }
-  png_image description;
-  std::memset(&description, 0, sizeof description);
-  description.width = png_uint_32(width);
-  description.height = png_uint_32(height);
-  description.format = PNG_FORMAT_RGBA;
-  return Encode(description, rgba.data(), nullptr, out, error);
-}
-
-bool WriteScreenPng(const std::string& path, const uint8_t* pixels, const uint8_t* palette,
-                    std::string& error) {
-  IndexedImage image;
-  image.width = kScreenWidth;
-  image.height = kScreenHeight;
-  image.pixels.assign(pixels, pixels + kScreenWidth * kScreenHeight);
-  std::memcpy(image.palette.data(), palette, image.palette.size());
-  std::vector<uint8_t> bytes;
-  if (!EncodeIndexed(image, bytes, error)) return false;
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) {
-    error = "cannot write " + path;
-    std::remove(path.c_str());
-  }
-  return ok;
-}
-
-}  // namespace pngio
+}  // namespace png
