@@ -6,12 +6,15 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "sdl/sound.h"
 #include "sdl/x11_window.h"
 
 namespace sdlhost {
 
 Shared::Shared(HostConfig hostConfig)
-    : config(std::move(hostConfig)), wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    : config(std::move(hostConfig)),
+      wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      soundRest(kAudioRestSeconds) {}
 
 Shared::~Shared() {
   if (wakeFd >= 0) close(wakeFd);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frontend/keys/keys.h"
+#include "frontend/speaker/rest.h"
 #include "frontend/speaker/synth.h"
 #include "frontend/timing/clock.h"
 #include "frontend/timing/handover.h"
@@ -121,8 +122,7 @@ struct Shared {
   uint64_t soundGeneration = 0;  // counts the speaker's changes and the mute's, for the stream
   bool DeviceOpen() const { return audio != 0 || pulse != nullptr; }
   frontend::SoundClock soundClock;  // restarted by the window thread on each opening
-  bool quietSeen = false;           // the last callback found the synth quiet ...
-  platform::Cycles quietSince = 0;  // ... and the first of them in a row ran at this time
+  frontend::SoundRest soundRest;    // of kAudioRestSeconds: likewise, and told of each buffer
 };
 
 }  // namespace sdlhost

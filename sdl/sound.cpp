@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/machine.h"
@@ -15,19 +16,6 @@ namespace sdlhost {
 namespace {
 
 constexpr int kAudioDrainMs = 300;  // at the end, the last tone is heard out for at most this
-
-// On the device's thread, `audioMutex` held, after it rendered: true when the synth has just
-// fallen quiet.
-bool FellQuiet(Shared& s) {
-  if (!s.synth->Quiet()) {
-    s.quietSeen = false;
-    return false;
-  }
-  if (s.quietSeen) return false;
-  s.quietSeen = true;
-  s.quietSince = s.Now();
-  return true;
-}
 
 // SDL's audio thread: the next samples, standing for the speaker a fixed delay ago.
 void AudioCallback(void* user, Uint8* stream, int length) {
@@ -42,7 +30,7 @@ void AudioCallback(void* user, Uint8* stream, int length) {
       return;
     }
     s.synth->Render(out, count, s.soundClock.Buffer(s.Now(), *s.synth, count));
-    fellQuiet = FellQuiet(s);
+    fellQuiet = s.soundRest.Rendered(s.Now(), *s.synth);
   }
   // The window thread sleeps until the rest is due; it learns when that is from here.
   if (fellQuiet) s.Wake();
@@ -58,7 +46,7 @@ frontend::AheadStream::Piece PulseUpdate(void* user, frontend::AheadStream& ahea
     std::lock_guard<std::mutex> lock(s.audioMutex);
     if (!s.synth) return piece;
     piece = ahead.Update(*s.synth, s.Now(), s.soundGeneration, until, most);
-    fellQuiet = FellQuiet(s);
+    fellQuiet = s.soundRest.Rendered(s.Now(), *s.synth);
   }
   if (fellQuiet) s.Wake();
   return piece;
@@ -89,7 +77,7 @@ bool OpenDevice(Shared& shared) {
   {
     std::lock_guard<std::mutex> lock(shared.audioMutex);
     output = shared.output;
-    shared.quietSeen = false;
+    shared.soundRest.Restart();
     shared.pulseLost = false;
     shared.soundClock.Restart();
   }
@@ -172,9 +160,9 @@ int RestSound(Shared& shared) {
       // The server went away under the stream: what it did not play is forgotten.
       ForgetChanges(shared);
     } else {
-      if (!shared.synth->Quiet() || !shared.quietSeen) return -1;
-      double quiet = double(shared.Now() - shared.quietSince) / platform::kTimerHz;
-      if (quiet < kAudioRestSeconds) return int((kAudioRestSeconds - quiet) * 1000) + 1;
+      std::optional<double> left = shared.soundRest.SecondsLeft(shared.Now(), *shared.synth);
+      if (!left) return -1;
+      if (*left > 0) return int(*left * 1000) + 1;
     }
     if (shared.DeviceOpen()) {
       // From here a change finds the device closed and wakes this thread to open it.

@@ -20,6 +20,7 @@
 #include "frontend/picture/redraw.h"
 #include "frontend/picture/scaler.h"
 #include "frontend/picture/screenshot.h"
+#include "frontend/speaker/rest.h"
 #include "frontend/speaker/synth.h"
 #include "frontend/timing/clock.h"
 #include "game/game.h"
@@ -63,12 +64,7 @@ namespace webhost {
 namespace {
 
 constexpr int kWidth = 320, kHeight = 200, kPicture = kWidth * kHeight;
-constexpr double kRestSeconds = 0.5;    // silent this long, the page suspends its audio
-constexpr double kResyncSeconds = 0.5;  // the sound clock this far off jumps to the machine's
-// The page's audio asks for buffers on a 10 ms grid, up to 7 ms early or late against their
-// own length, so each buffer stands for one further back than the time it is asked for: a
-// change the game makes just before a request then still lands at its own sample.
-constexpr double kMarginBuffers = 1;
+constexpr double kRestSeconds = 0.5;  // silent this long, the page suspends its audio
 
 struct Stick {
   bool connected = false;
@@ -97,13 +93,9 @@ struct State {
 
   // Sound: made when the first key or click allows it; tones before that are not heard.
   std::unique_ptr<frontend::SpeakerSynth> synth;
-  int sampleRate = 0;
-  double cursor = 0;  // timer cycle the next sample stands for
-  bool cursorSet = false;
+  frontend::SoundClock soundClock{frontend::kWebAudioClock};  // restarted as the audio wakes
+  frontend::SoundRest soundRest{kRestSeconds};
   bool resting = true;  // the page's audio is suspended
-  bool woken = false;   // ... and a tone has just woken it, at this time:
-  platform::Cycles wokenAt = 0;
-  double quietSince = -1;  // machine seconds; -1 while sounding
 };
 
 State state;
@@ -149,7 +141,7 @@ bool WebHost::Screenshot() {
 void WebHost::EnableSound(int sampleRate) {
   if (state.synth) return;
   state.synth = std::make_unique<frontend::SpeakerSynth>(sampleRate);
-  state.cursorSet = false;
+  state.soundClock.Restart();
 }
 
 bool WebHost::RenderSound(float* out, size_t count) {
@@ -158,38 +150,11 @@ bool WebHost::RenderSound(float* out, size_t count) {
     return false;
   }
   frontend::SpeakerSynth& synth = *state.synth;
-  // This buffer covers the time since the one before and the margin: changes made meanwhile
-  // land at their own sample, that long after they happened.
-  double now = double(NowCycles());
-  double target = now - (1 + kMarginBuffers) * double(count) * synth.CyclesPerSample();
-  if (state.woken) {
-    // A tone woke the audio, which takes a while to run again: the tone starts from its own
-    // beginning, late by that while, rather than cut short.
-    state.woken = false;
-    state.cursor = std::min(target, double(state.wokenAt));
-    state.cursorSet = true;
-  }
-  // While anything sounds, the buffers follow one another on the audio's own clock, so each
-  // tone lasts exactly as long as the speaker was on, however unevenly the buffers are asked
-  // for; in silence the sound clock is moved to the machine's, which nobody hears.
-  double error = target - state.cursor;
-  if (!state.cursorSet || std::abs(error) > kResyncSeconds * platform::kTimerHz || synth.Quiet()) {
-    state.cursor = target;
-    state.cursorSet = true;
-  }
-  synth.Render(out, count, state.cursor);
-  state.cursor += double(count) * synth.CyclesPerSample();
-  double seconds = now / platform::kTimerHz;
-  if (!synth.Quiet()) {
-    state.quietSince = -1;
-  } else if (state.quietSince < 0) {
-    state.quietSince = seconds;
-  } else if (seconds - state.quietSince >= kRestSeconds) {
-    state.resting = true;
-    return false;
-  }
-  state.resting = false;
-  return true;
+  platform::Cycles now = NowCycles();
+  synth.Render(out, count, state.soundClock.Buffer(now, synth, count));
+  state.soundRest.Rendered(now, synth);
+  state.resting = state.soundRest.Due(now, synth);
+  return !state.resting;
 }
 
 bool WebHost::DisplayAvailable() { return true; }
@@ -257,13 +222,16 @@ void WebHost::Pump() {
 void WebHost::Speaker(uint32_t divisor) {
   platform::Cycles now = NowCycles();
   PageSpeaker(divisor, double(now));
-  if (!state.synth) return;
+  // Silence to audio resting in silence changes nothing, and would hold back the start of the
+  // tone that wakes it.
+  if (!state.synth || (divisor == 0 && state.resting)) return;
   state.synth->Change(now, divisor);
   if (divisor != 0 && state.resting) {
+    // The audio takes a while to run again: the tone that woke it is heard from its own
+    // beginning, late by that while, rather than cut short.
     state.resting = false;
-    state.woken = true;
-    state.wokenAt = NowCycles();
-    state.quietSince = -1;
+    state.soundClock.Restart();
+    state.soundRest.Restart();
     PageWakeSound();
   }
 }

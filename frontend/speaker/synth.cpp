@@ -124,29 +124,30 @@ float SpeakerSynth::Next() {
 
 double SoundClock::Buffer(platform::Cycles now, const SpeakerSynth& synth, size_t count) {
   const double hz = double(platform::kTimerHz);
-  double target = double(now) - kDelaySeconds * hz;
+  const double length = double(count) * synth.CyclesPerSample();
+  double target = double(now) - params_.delaySeconds * hz - params_.delayBuffers * length;
   if (!set_ || synth.Quiet()) {
     lag_ = 0;
     cursor_ = target;
     if (!set_ && synth.PendingChanges() > 0) {
       double first = double(synth.NextChangeAt());
       if (first < target) {
-        lag_ = std::min(target - first, kMaxLagSeconds * hz);
+        lag_ = std::min(target - first, params_.maxLagSeconds * hz);
         cursor_ = target - lag_;
       }
     }
     set_ = true;
   } else {
     double error = target - lag_ - cursor_;
-    if (std::abs(error) > kResyncSeconds * hz) {
+    if (std::abs(error) > params_.resyncSeconds * hz) {
       cursor_ = target - lag_;
-    } else if (std::abs(error) > kSlackSeconds * hz) {
-      double slew = kSlewSeconds * hz;
+    } else if (std::abs(error) > params_.slackSeconds * hz) {
+      double slew = params_.slewSeconds * hz;
       cursor_ += std::clamp(error / 32, -slew, slew);
     }
   }
   double first = cursor_;
-  cursor_ += double(count) * synth.CyclesPerSample();
+  cursor_ += length;
   return first;
 }
 

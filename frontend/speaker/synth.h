@@ -78,18 +78,25 @@ class SpeakerSynth {
 // `now` is heard after the device's latency, so it stands for `now` less a fixed delay; a
 // clock that drifts from the device's is pulled back gently while a tone sounds, set anew
 // after a stall or in silence, where a jump is not heard; an error within the device's own
-// buffering (it asks for several buffers at once as it starts) is left alone, as pulling
-// on it would stretch the tone that sounds. A device that starts late (opened
-// after a tone's change was made) starts at the first change still waiting, so that tone is
-// heard whole and its length kept: the lag it starts with is kept while sound goes on, and
-// dropped at the next silence.
+// buffering (it asks for several buffers at once as it starts, or on an uneven grid) is left
+// alone, as pulling on it would stretch the tone that sounds. A device that starts late
+// (opened, or woken from a rest, after a tone's change was made) starts at the first change
+// still waiting, so that tone is heard whole and its length kept: the lag it starts with is
+// kept while sound goes on, and dropped at the next silence.
 class SoundClock {
  public:
-  static constexpr double kDelaySeconds = 0.012;  // heard this long after they happen
-  static constexpr double kResyncSeconds = 0.05;  // beyond this the clock is set anew
-  static constexpr double kSlackSeconds = 0.02;   // an error within this is left alone
-  static constexpr double kSlewSeconds = 0.0003;  // otherwise pulled at most this a buffer
-  static constexpr double kMaxLagSeconds = 0.25;  // a start later than this loses its head
+  // How a device asks for its buffers; the defaults are the desktop's.
+  struct Params {
+    double delaySeconds = 0.012;  // heard this long ...
+    double delayBuffers = 0;      // ... and this many of the buffers asked for after they happen
+    double resyncSeconds = 0.05;  // beyond this the clock is set anew
+    double slackSeconds = 0.02;   // an error within this is left alone
+    double slewSeconds = 0.0003;  // otherwise pulled at most this a buffer
+    double maxLagSeconds = 0.25;  // a start later than this loses its head
+  };
+
+  SoundClock() = default;
+  explicit SoundClock(const Params& params) : params_(params) {}
 
   // The device (re)starts: the next buffer sets the clock anew.
   void Restart() { set_ = false; }
@@ -99,9 +106,23 @@ class SoundClock {
   double LagCycles() const { return lag_; }  // how much later than the delay it stands
 
  private:
+  Params params_;
   bool set_ = false;
   double cursor_ = 0;  // the cycle the next buffer starts at
   double lag_ = 0;
 };
+
+// A browser's audio (Web Audio's script processor, 1024 samples a buffer). It asks on a 10 ms
+// grid, up to 7 ms early or late against a buffer's length, so a buffer stands for the one
+// before the time since the last request: a change made just before a request still lands at
+// its own sample. The grid's error, and the buffers it asks for at once as it wakes, are left
+// alone; a tone that wakes it from its rest is heard whole if it runs again within half a
+// second.
+inline constexpr SoundClock::Params kWebAudioClock{.delaySeconds = 0,
+                                                   .delayBuffers = 2,
+                                                   .resyncSeconds = 0.5,
+                                                   .slackSeconds = 0.1,
+                                                   .slewSeconds = 0.0003,
+                                                   .maxLagSeconds = 0.5};
 
 }  // namespace frontend

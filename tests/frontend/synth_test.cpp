@@ -166,32 +166,73 @@ TEST(Synth, SilenceIsZero) {
   for (float v : s) ASSERT_EQ(v, 0.0f);
 }
 
-// A device asking for 5 ms buffers on time, the first at `firstAsk` (timer cycles), the
-// first `burst` of them all at once as it fills its own queue, with the speaker's changes
-// made (given to the synth) as the time of each comes; what it plays, as one stream, and the
-// cycle each of its buffers stood for.
+// A sound device as the tests drive it: its clock's parameters, the samples of a buffer, and
+// the grid its requests come on (each at the first point of it at or after its buffer is due;
+// 0: exactly when due).
+struct Device {
+  std::string name;
+  frontend::SoundClock::Params params;
+  size_t count;
+  double gridSeconds;
+  double BufferCycles() const { return double(count) * kTimer / kRate; }
+  // From a change to its sample, the buffers asked for when due.
+  double DelayCycles() const {
+    return params.delaySeconds * kTimer + params.delayBuffers * BufferCycles();
+  }
+  double GridCycles() const { return gridSeconds * kTimer; }
+};
+// SDL's 10 ms buffers, each asked for within a millisecond of its time; a browser's audio.
+const Device kDevices[] = {{"desktop", {}, 480, 0.001},
+                           {"web audio", frontend::kWebAudioClock, 1024, 0.01}};
+
+// When `d` asks for its buffers: buffer k is due at `firstAsk` (timer cycles) and k buffers
+// on, `stall` later still from buffer `stallAt` on; the first `burst` are asked for at once,
+// when the last of them is due, as the device fills its own queue.
+std::vector<double> Asks(const Device& d, double firstAsk, size_t burst, size_t buffers,
+                         size_t stallAt = SIZE_MAX, double stall = 0) {
+  std::vector<double> asks;
+  for (size_t k = 0; k < buffers; ++k) {
+    double due = firstAsk + double(std::max(k, burst - 1)) * d.BufferCycles();
+    if (k >= stallAt) due += stall;
+    double grid = d.GridCycles();
+    asks.push_back(grid > 0 ? std::ceil(due / grid) * grid : due);
+  }
+  return asks;
+}
+
+// What `d` plays asking at `asks`, with the speaker's changes made (given to the synth) as the
+// time of each comes: as one stream, and per buffer when it was asked for and the cycle its
+// first sample stood for.
 struct Played {
   std::vector<float> s;
-  std::vector<double> stood;  // per buffer, its first sample's cycle
+  std::vector<double> asked, stood;
+  size_t count;
+  double StoodFor(size_t i) const { return stood[i / count] + double(i % count) * kTimer / kRate; }
+  double AskedAt(size_t i) const { return asked[i / count] + double(i % count) * kTimer / kRate; }
+  double DelayOf(size_t i) const { return AskedAt(i) - StoodFor(i); }  // from its time to its ask
 };
-Played Play(double firstAsk, size_t burst, size_t buffers,
+Played Play(const Device& d, const std::vector<double>& asks,
             std::vector<std::pair<double, uint32_t>> changes) {
   frontend::SpeakerSynth synth(kRate);
-  frontend::SoundClock clock;
-  Played p;
-  const size_t count = 240;
-  std::vector<float> b(count);
+  frontend::SoundClock clock(d.params);
+  Played p{{}, asks, {}, d.count};
+  std::vector<float> b(d.count);
   size_t made = 0;
-  for (size_t k = 0; k < buffers; ++k) {
-    double ask = firstAsk + double(std::max(k, burst - 1) * count) * synth.CyclesPerSample();
+  for (double ask : asks) {
     for (; made < changes.size() && changes[made].first <= ask; ++made)
       synth.Change(platform::Cycles(changes[made].first), changes[made].second);
-    double at = clock.Buffer(platform::Cycles(ask), synth, count);
+    double at = clock.Buffer(platform::Cycles(ask), synth, d.count);
     p.stood.push_back(at);
-    synth.Render(b.data(), count, at);
+    synth.Render(b.data(), d.count, at);
     p.s.insert(p.s.end(), b.begin(), b.end());
   }
   return p;
+}
+
+// Enough buffers of `d` from `firstAsk` to hear out what happens by `last`, and a silence.
+size_t BuffersThrough(const Device& d, double firstAsk, double last) {
+  return size_t((last - firstAsk + d.DelayCycles()) / d.BufferCycles()) +
+         size_t(0.2 * kRate) / d.count;
 }
 
 std::string Name(double openSeconds, size_t burst) {
@@ -204,9 +245,10 @@ std::string Name(double openSeconds, size_t burst) {
 // buffers it asks for at once as it starts; the next tone, after a silence, comes at the
 // usual delay again, its length kept too.
 TEST(SoundClock, ADeviceOpenedLateKeepsTheToneStartAndLength) {
+  const Device device{"5 ms buffers on time", {}, 240, 0};
   const double tick = 65536, perSample = kTimer / kRate;
-  const double delay = frontend::SoundClock::kDelaySeconds * kTimer;
-  const double maxLag = frontend::SoundClock::kMaxLagSeconds * kTimer;
+  const double delay = frontend::SoundClock::Params{}.delaySeconds * kTimer;
+  const double maxLag = frontend::SoundClock::Params{}.maxLagSeconds * kTimer;
   const double ramp = frontend::SpeakerSynth::kRampSeconds;
   struct Case {
     double openSeconds;  // from the tone's change to the device's first request
@@ -217,28 +259,134 @@ TEST(SoundClock, ADeviceOpenedLateKeepsTheToneStartAndLength) {
     // The device's first request comes when it has opened; the second tone some time after.
     const double on = 100000, off = on + 3 * tick, open = on + openSeconds * kTimer;
     const double on2 = std::max(off, open) + 0.3 * kTimer, off2 = on2 + tick;
-    Played p = Play(open, burst, 150, {{on, 184}, {off, 0}, {on2, 184}, {off2, 0}});
+    Played p =
+        Play(device, Asks(device, open, burst, 150), {{on, 184}, {off, 0}, {on2, 184}, {off2, 0}});
     auto runs = fixtures::SoundRuns(p.s);
     ASSERT_EQ(runs.size(), 2u) << name;
-    auto stoodFor = [&](size_t i) { return p.stood[i / 240] + double(i % 240) * perSample; };
-    // When a sample's buffer was asked for, past the first burst.
-    auto askedAt = [&](size_t i) { return open + double(i) * perSample; };
     // Heard a delay after its time, and later only by what the opening took beyond that.
     double lag = std::clamp(open - delay - on, 0.0, maxLag);
     size_t first = runs[0].first;
     if (burst == 1) {
-      EXPECT_NEAR(askedAt(first) - stoodFor(first), delay + lag, 2 * perSample) << name;
+      EXPECT_NEAR(p.DelayOf(first), delay + lag, 2 * perSample) << name;
     }
     // The whole tone but a head older than the lag's limit.
     double lost = std::max(0.0, open - delay - on - maxLag);
     double heard = double(runs[0].second - first) / kRate - ramp;
     EXPECT_NEAR(heard, (off - on - lost) / kTimer, 2.0 / kRate) << name;
-    EXPECT_NEAR(stoodFor(first), on + lost, 2 * perSample) << name;
+    EXPECT_NEAR(p.StoodFor(first), on + lost, 2 * perSample) << name;
     // The next tone, after a silence: at the usual delay and its whole length.
     size_t second = runs[1].first;
-    EXPECT_NEAR(stoodFor(second), on2, 2 * perSample) << name;
-    EXPECT_NEAR(askedAt(second) - stoodFor(second), delay, 2 * perSample) << name;
+    EXPECT_NEAR(p.StoodFor(second), on2, 2 * perSample) << name;
+    EXPECT_NEAR(p.DelayOf(second), delay, 2 * perSample) << name;
     EXPECT_NEAR(double(runs[1].second - second) / kRate - ramp, tick / kTimer, 2.0 / kRate) << name;
+  }
+}
+
+// However unevenly a device's requests come on its grid, every tone lasts exactly as long as
+// the speaker was on, each change landing at its own sample, heard the device's delay after
+// it give or take the grid.
+TEST(SoundClock, BuffersAskedUnevenlyKeepAToneExactly) {
+  const double tick = 65536, perSample = kTimer / kRate;
+  const double ramp = frontend::SpeakerSynth::kRampSeconds;
+  for (const Device& d : kDevices) {
+    // Where in a buffer the tone starts: a change just after an early request is the hardest.
+    for (int step = 0; step < 64; ++step) {
+      const double phase = step / 64.0;
+      for (double ticks : {2.0, 3.0, 40.0}) {
+        const std::string name = d.name + ", a tone of " + std::to_string(ticks) + " ticks, " +
+                                 std::to_string(phase) + " buffers in";
+        const double firstAsk = 100000;
+        const double on = firstAsk + 0.2 * kTimer + phase * d.BufferCycles();
+        const double off = on + ticks * tick;
+        Played p =
+            Play(d, Asks(d, firstAsk, 1, BuffersThrough(d, firstAsk, off)), {{on, 184}, {off, 0}});
+        auto runs = fixtures::SoundRuns(p.s);
+        ASSERT_EQ(runs.size(), 1u) << name;
+        size_t first = runs[0].first;
+        double heard = double(runs[0].second - first) / kRate - ramp;
+        EXPECT_NEAR(heard, (off - on) / kTimer, 2.0 / kRate) << name;
+        EXPECT_NEAR(p.StoodFor(first), on, 2 * perSample) << name;
+        EXPECT_NEAR(p.DelayOf(first), d.DelayCycles(), d.GridCycles() + 2 * perSample) << name;
+      }
+    }
+  }
+}
+
+// A device woken from its rest by a tone (restarted, its first request some time after the
+// tone's change) plays that tone from its beginning and for its whole length, later by what
+// the waking took beyond its delay, up to its limit, past which only the head is lost; a few
+// buffers asked for at once as it wakes change nothing. The next tone, after a silence, comes
+// at the usual delay again.
+TEST(SoundClock, ALateWakeStartsTheToneFromItsBeginning) {
+  const double tick = 65536, perSample = kTimer / kRate;
+  const double ramp = frontend::SpeakerSynth::kRampSeconds;
+  for (const Device& d : kDevices) {
+    const double delay = d.DelayCycles(), maxLag = d.params.maxLagSeconds * kTimer;
+    for (double wake : {0.0, 0.3, 0.9, 1.2}) {  // beyond the delay, of the lag's limit
+      for (size_t burst : {1, 2}) {
+        const std::string name = d.name + ", waking " + std::to_string(wake) + " of the limit, " +
+                                 std::to_string(burst) + " buffers at once";
+        const double on = 100000, off = on + 3 * tick;
+        const double open = on + delay + wake * maxLag;
+        const double on2 = std::max(off, open) + 0.3 * kTimer, off2 = on2 + 2 * tick;
+        Played p = Play(d, Asks(d, open, burst, BuffersThrough(d, open, off2)),
+                        {{on, 184}, {off, 0}, {on2, 184}, {off2, 0}});
+        auto runs = fixtures::SoundRuns(p.s);
+        ASSERT_EQ(runs.size(), 2u) << name;
+        // Late by what its first request was, beyond the delay.
+        double late = std::max(0.0, p.asked[0] - delay - on);
+        double lost = std::max(0.0, late - maxLag);
+        size_t first = runs[0].first;
+        EXPECT_NEAR(p.StoodFor(first), on + lost, 2 * perSample) << name;
+        EXPECT_NEAR(double(runs[0].second - first) / kRate - ramp, (off - on - lost) / kTimer,
+                    2.0 / kRate)
+            << name;
+        EXPECT_NEAR(p.DelayOf(first), delay + std::min(late, maxLag),
+                    d.GridCycles() + 2 * perSample)
+            << name;
+        size_t second = runs[1].first;
+        EXPECT_NEAR(p.StoodFor(second), on2, 2 * perSample) << name;
+        EXPECT_NEAR(p.DelayOf(second), delay, d.GridCycles() + 2 * perSample) << name;
+        EXPECT_NEAR(double(runs[1].second - second) / kRate - ramp, (off2 - on2) / kTimer,
+                    2.0 / kRate)
+            << name;
+      }
+    }
+  }
+}
+
+// A device that stops asking for a while in the middle of a tone: a short stall is left
+// alone, the next buffer going on from where the last ended; a longer one is pulled back by at
+// most the slew; one past the resync sets the clock anew, the buffer at the device's delay.
+TEST(SoundClock, AStallIsLeftAlonePulledOrSetAnewByItsLength) {
+  const double tick = 65536;
+  for (const Device& d : kDevices) {
+    const frontend::SoundClock::Params& q = d.params;
+    struct Case {
+      const char* what;
+      double stallSeconds;
+      double step;   // cycles from where the last buffer ended to where the next stands
+      bool setAnew;  // instead: the next stands the device's delay before its request
+    } cases[] = {{"short", q.slackSeconds / 2, 0, false},
+                 {"longer", (q.slackSeconds + q.resyncSeconds) / 2, q.slewSeconds * kTimer, false},
+                 {"past the resync", 2 * q.resyncSeconds, 0, true}};
+    for (const Case& c : cases) {
+      const std::string name = d.name + ", a " + c.what + " stall";
+      const double firstAsk = 100000, on = firstAsk + 0.1 * kTimer, off = on + 60 * tick;
+      // The stall comes half a second into the tone.
+      size_t stallAt = size_t((on + 0.5 * kTimer - firstAsk) / d.BufferCycles());
+      Played p = Play(
+          d,
+          Asks(d, firstAsk, 1, BuffersThrough(d, firstAsk, off), stallAt, c.stallSeconds * kTimer),
+          {{on, 184}, {off, 0}});
+      ASSERT_EQ(fixtures::SoundRuns(p.s).size(), 1u) << name;
+      double ended = p.stood[stallAt - 1] + d.BufferCycles();
+      if (c.setAnew) {
+        EXPECT_NEAR(p.asked[stallAt] - p.stood[stallAt], d.DelayCycles(), 1.0) << name;
+      } else {
+        EXPECT_NEAR(p.stood[stallAt] - ended, c.step, 1.0) << name;
+      }
+    }
   }
 }
 
