@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // Image entries for the packer: the PCX entry encoder and decoder, and the pixel-run entry
-// encoders and decoder, over indexed images (frontend/png/png.h reads and writes them as PNG).
+// encoders and decoder, over indexed images (frontend/png/ reads and writes them as PNG).
 // Limits: 8-bit indices; every image kind at most 320 x 200, what the game can show.
 #pragma once
 
