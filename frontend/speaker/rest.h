@@ -33,7 +33,7 @@ class SoundRest {
 
  private:
   double seconds_;
-  bool quietSeen_ = false;          // the last buffer found the speaker quiet ...
+  bool quietSeen_ = false;           // the last buffer found the speaker quiet ...
   platform::Cycles quietSince_ = 0;  // ... and the first of them in a row was rendered then
 };
 

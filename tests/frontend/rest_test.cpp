@@ -48,7 +48,9 @@ struct Device {
   bool Due(double now) const { return rest.Due(platform::Cycles(now), synth); }
 };
 
-std::string Name(double restSeconds) { return "resting after " + std::to_string(restSeconds) + " s"; }
+std::string Name(double restSeconds) {
+  return "resting after " + std::to_string(restSeconds) + " s";
+}
 
 // No rest while a tone sounds or before any buffer has found the speaker quiet; once one has,
 // after its last tone faded out, the rest comes due the set time later and not a cycle
@@ -117,7 +119,7 @@ TEST(SoundRest, ARestartForgetsTheQuietFound) {
     const std::string name = Name(seconds);
     Device d(seconds);
     d.Give(100000);
-      d.HearOut();
+    d.HearOut();
     ASSERT_EQ(d.fellQuiet.size(), 1u) << name;
     ASSERT_TRUE(d.Due(d.fellQuiet[0] + seconds * kTimer)) << name;
     d.rest.Restart();
