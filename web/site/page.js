@@ -323,7 +323,7 @@
     output,
     stick,
     timeOfDaySeconds() {
-      if (params.has('tod')) return Number(params.get('tod'));
+      if (testing && params.has('tod')) return Number(params.get('tod'));
       const now = new Date();
       return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + now.getMilliseconds() / 1000;
     },
