@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/keys/event_codes.h"
 #include "frontend/keys/keys.h"
 #include "frontend/picture/colours.h"
 #include "frontend/picture/redraw.h"
@@ -25,7 +26,6 @@
 #include "frontend/timing/clock.h"
 #include "game/game.h"
 #include "platform/machine.h"
-#include "web/keys.h"
 
 // ---- The page's side ----
 EM_JS(void, PageSetDisplay, (int open), { Module.blorpPage.setDisplay(!!open); });
@@ -123,7 +123,7 @@ void WebHost::RequestRestart() { state.restartRequested = true; }
 frontend::KeyDoing WebHost::Key(std::string_view code, frontend::Mods mods, bool repeat) {
   // The page's letters are the PC's own: KeyboardEvent.code names places, not the layout.
   frontend::KeyAction action =
-      frontend::DecideKey(KeyFromCode(code), mods, 0, repeat, state.bindings);
+      frontend::DecideKey(frontend::KeyFromEventCode(code), mods, 0, repeat, state.bindings);
   if (action.doing == frontend::KeyDoing::kKeystroke) state.keys.push_back(action.stroke);
   return action.doing;
 }

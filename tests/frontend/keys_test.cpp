@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "frontend/config/settings.h"
+#include "frontend/keys/event_codes.h"
 
 namespace {
 
@@ -275,3 +276,34 @@ TEST(Keys, EachKeyHasANameThatGivesItBack) {
 }
 
 }  // namespace
+
+// A browser names a key by its place; the letters and digits are worked out from the name, so
+// their edges are where a slip would show.
+TEST(Keys, BrowserKeyCodesNameThePcsKeysByPlace) {
+  const std::pair<const char*, Key> cases[] = {
+      {"KeyA", Key::kA},
+      {"KeyZ", Key::kZ},
+      {"Digit1", Key::k1},
+      {"Digit9", Key::k9},
+      {"Digit0", Key::k0},
+      {"ArrowLeft", Key::kLeft},
+      {"Numpad4", Key::kKeypad4},
+      {"NumpadEnter", Key::kKeypadEnter},
+      {"IntlBackslash", Key::kIsoBackslash},
+      {"Backquote", Key::kGrave},
+      {"F8", Key::kF8},
+      {"F12", Key::kF12},
+      {"Escape", Key::kEscape},
+      {"AltRight", Key::kRightAlt},
+      // Not the PC's, or not a name at all.
+      {"F13", Key::kNone},
+      {"MetaLeft", Key::kNone},
+      {"NumpadEqual", Key::kNone},
+      {"Keya", Key::kNone},
+      {"KeyAB", Key::kNone},
+      {"Key", Key::kNone},
+      {"DigitX", Key::kNone},
+      {"", Key::kNone},
+  };
+  for (const auto& [code, key] : cases) EXPECT_EQ(frontend::KeyFromEventCode(code), key) << code;
+}

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // KeyboardEvent.code names, by the UI Events key code list, for every key of a PC keyboard.
-#include "web/keys.h"
+#include "frontend/keys/event_codes.h"
 
 #include <cstddef>
 
-namespace webhost {
+namespace frontend {
 namespace {
 
-using K = frontend::Key;
+using K = Key;
 
 struct Named {
   std::string_view code;
@@ -85,7 +85,7 @@ constexpr Named kNamed[] = {
 
 }  // namespace
 
-frontend::Key KeyFromCode(std::string_view code) {
+Key KeyFromEventCode(std::string_view code) {
   if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
     return K(size_t(K::kA) + size_t(code[3] - 'A'));
   // Digit1..Digit9 then Digit0, in the order of the keyboard's row as in Key.
@@ -96,4 +96,4 @@ frontend::Key KeyFromCode(std::string_view code) {
   return K::kNone;
 }
 
-}  // namespace webhost
+}  // namespace frontend
