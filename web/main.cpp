@@ -14,6 +14,7 @@
 #include "frontend/config/settings.h"
 #include "frontend/keys/keys.h"
 #include "frontend/picture/geometry.h"
+#include "frontend/picture/scaler.h"
 #include "platform/checksums.h"
 #include "web/web_host.h"
 
@@ -107,7 +108,7 @@ EMSCRIPTEN_KEEPALIVE void webhost_fit(int width, int height, int* out) {
 }
 
 // The numbers the page shares with the program, as a JSON text the page reads once at load:
-// what webhost_key answers and the modifier bits it takes, and the places of
+// what webhost_key answers and the modifier bits it takes, the picture's size, and the places of
 // webhost_settings_read's and webhost_fit's numbers with how many there are.
 EMSCRIPTEN_KEEPALIVE const char* webhost_numbers() {
   using D = frontend::KeyDoing;
@@ -125,6 +126,9 @@ EMSCRIPTEN_KEEPALIVE const char* webhost_numbers() {
         {"alt", frontend::kAlt},
         {"capsLock", frontend::kCapsLock},
         {"numLock", frontend::kNumLock}}},
+      {"picture",
+       {{"width", frontend::PictureScaler::kSourceWidth},
+        {"height", frontend::PictureScaler::kSourceHeight}}},
       {"settings",
        {{"volume", kVolume},
         {"mute", kMute},

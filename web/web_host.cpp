@@ -48,10 +48,12 @@ EM_JS(int, PageStick, (double* axes), {
 EM_JS(double, PageTimeOfDaySeconds, (), { return Module.blorpPage.timeOfDaySeconds(); });
 // The screenshot's file, and in the tests the page it was made from.
 EM_JS(void, PageScreenshot,
-      (const uint8_t* png, size_t size, const uint8_t* pixels, const uint8_t* dac), {
+      (const uint8_t* png, size_t size, const uint8_t* pixels, size_t pixelCount,
+       const uint8_t* dac, size_t dacSize),
+      {
         Module.blorpPage.screenshot(HEAPU8.slice(png, png + size),
-                                    HEAPU8.subarray(pixels, pixels + 64000),
-                                    HEAPU8.subarray(dac, dac + 768));
+                                    HEAPU8.subarray(pixels, pixels + pixelCount),
+                                    HEAPU8.subarray(dac, dac + dacSize));
       });
 EM_JS(void, PageWakeSound, (), { Module.blorpPage.wakeSound(); });
 EM_JS(void, PageSpeaker, (uint32_t divisor, double cycles),
@@ -63,7 +65,9 @@ EM_JS(void, PageEnd, (int code, int restart),
 namespace webhost {
 namespace {
 
-constexpr int kWidth = 320, kHeight = 200, kPicture = kWidth * kHeight;
+constexpr int kWidth = frontend::PictureScaler::kSourceWidth;
+constexpr int kHeight = frontend::PictureScaler::kSourceHeight;
+constexpr int kPicture = kWidth * kHeight;
 constexpr double kRestSeconds = 0.5;  // silent this long, the page suspends its audio
 
 struct Stick {
@@ -134,7 +138,8 @@ bool WebHost::Screenshot() {
   if (!state.displayOpen || !state.framePresented) return false;
   std::vector<uint8_t> png =
       frontend::EncodeScreenshot(state.shownPixels.data(), state.shownDac.data());
-  PageScreenshot(png.data(), png.size(), state.shownPixels.data(), state.shownDac.data());
+  PageScreenshot(png.data(), png.size(), state.shownPixels.data(), state.shownPixels.size(),
+                 state.shownDac.data(), state.shownDac.size());
   return true;
 }
 

@@ -105,12 +105,15 @@
     for (const w of waiters) w();
   }
 
+  // What the canvas shows, as the tests digest it.
+  const canvasBytes = () => context2d.getImageData(0, 0, canvas.width, canvas.height).data;
   // The program's picture read in place; made again should the program's memory be replaced.
   let image = null;
   test.puts = [];  // for the tests: how many pixels each frame put on the canvas
   function present(ptr, areas) {
     if (!image || image.data.buffer !== mod.HEAPU8.buffer || image.data.byteOffset !== ptr)
-      image = new ImageData(new Uint8ClampedArray(mod.HEAPU8.buffer, ptr, 320 * 200 * 4), 320, 200);
+      image = new ImageData(new Uint8ClampedArray(mod.HEAPU8.buffer, ptr, canvas.width * canvas.height * 4),
+        canvas.width, canvas.height);
     // Only the areas that changed: the canvas keeps the rest, and the compositor redraws as little.
     let put = 0;
     for (let i = 0; i < areas.length; i += 4) {
@@ -123,7 +126,7 @@
       test.frameTimes.push(performance.now());
       test.puts.push(put);
     }
-    if (digesting && test.frames.length < 400) test.frames.push(digest(context2d.getImageData(0, 0, 320, 200).data));
+    if (digesting && test.frames.length < 400) test.frames.push(digest(canvasBytes()));
   }
 
   // The program's FNV-1a 64 digest of the bytes, as 16 hex digits (the tests' hooks only).
@@ -288,7 +291,7 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
     if (testing) {
       test.shots.push({ name: link.download, pixels: Array.from(pixels), dac: Array.from(dac),
-        canvas: digest(context2d.getImageData(0, 0, 320, 200).data) });
+        canvas: digest(canvasBytes()) });
     }
   }
 
@@ -311,7 +314,7 @@
   const page = {
     setDisplay(open) {
       displayOpen = open;
-      if (!open) context2d.clearRect(0, 0, 320, 200);
+      if (!open) context2d.clearRect(0, 0, canvas.width, canvas.height);
       canvas.style.visibility = open ? 'visible' : 'hidden';
     },
     present,
@@ -446,6 +449,8 @@
   Promise.all([program, data]).then(([loaded, bytes]) => {
     mod = loaded;
     numbers = JSON.parse(mod.UTF8ToString(mod._webhost_numbers()));
+    canvas.width = numbers.picture.width;
+    canvas.height = numbers.picture.height;
     for (const [name, value] of Object.entries(numbers.keyDoings)) keyDoings[value] = name;
     if (bytes) mod.FS.writeFile('/blorp.dat', bytes);
     else notice = 'The data file blorp.dat could not be downloaded. Drop one on the page to play.';
