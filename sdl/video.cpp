@@ -61,6 +61,13 @@ std::array<SDL_Rect, 4> Bars(int width, int height, const frontend::Placement& p
 
 }  // namespace
 
+void NameWindowClass() {
+  // SDL 2 takes both from the environment; its SDL_HINT_APP_NAME would rename the audio
+  // stream as well.
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", BLORP_APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", BLORP_APP_ID, 0);
+}
+
 bool Video::Open() {
   if (window_) return true;
   frontend::WindowSettings want;
@@ -72,9 +79,25 @@ bool Video::Open() {
   int display = want.display >= 0 && want.display < SDL_GetNumVideoDisplays() ? want.display : 0;
   uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (want.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ =
-      SDL_CreateWindow("BLORP", SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                       SDL_WINDOWPOS_CENTERED_DISPLAY(display), want.width, want.height, flags);
+  // Centred on the display's usable part and within it: a window larger than the screen would
+  // hang off it with its title bar out of reach.
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 &&
+      SDL_GetDisplayBounds(display, &usable) != 0)
+    usable = SDL_Rect{};
+  frontend::Rect fit = frontend::FitWindow(want.width, want.height,
+                                           frontend::Rect{usable.x, usable.y, usable.w, usable.h});
+  if (fit.width != want.width || fit.height != want.height)
+    std::fprintf(stderr, "blorp: a %d x %d window does not fit the screen: %d x %d\n", want.width,
+                 want.height, fit.width, fit.height);
+  askedWidth_ = want.width;
+  askedHeight_ = want.height;
+  fittedWidth_ = fit.width;
+  fittedHeight_ = fit.height;
+  bool placed = usable.w > 0 && usable.h > 0;
+  window_ = SDL_CreateWindow("BLORP", placed ? fit.x : SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                             placed ? fit.y : SDL_WINDOWPOS_CENTERED_DISPLAY(display), fit.width,
+                             fit.height, flags);
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, 320, 240);
   // SDL's window surface, and the texture, follow the window's size: a window dragged or set to
@@ -167,8 +190,9 @@ void Video::NoteWindow() {
   // The size to come back to is the one in a window, not the screen's nor a minimised one.
   if (!w.fullscreen && !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) && width > 0 &&
       height > 0) {
-    w.width = width;
-    w.height = height;
+    bool fitted = width == fittedWidth_ && height == fittedHeight_;
+    w.width = fitted ? askedWidth_ : width;
+    w.height = fitted ? askedHeight_ : height;
   }
   if (display >= 0) w.display = display;
 }

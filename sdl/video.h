@@ -15,12 +15,18 @@
 
 namespace sdlhost {
 
+// The windows' class, X11's WM_CLASS and Wayland's app_id, named after the desktop id, so that a
+// dock puts the window with its menu entry; before SDL's video starts, which reads it then. A
+// class the user set (SDL_VIDEO_X11_WMCLASS, SDL_VIDEO_WAYLAND_WMCLASS) stays.
+void NameWindowClass();
+
 class Video {
  public:
   explicit Video(Shared& shared) : shared_(shared) {}
 
   // ---- The window ----
-  // The "BLORP" window, resizable, at the size, display and fullscreen of shared.window; false
+  // The "BLORP" window, resizable, at the size, display and fullscreen of shared.window (a size
+  // larger than the display's usable part made to fit, with a line on standard error); false
   // when it cannot be made.
   bool Open();
   void Close();  // drops a pending frame and wakes a Present waiting for it
@@ -62,6 +68,9 @@ class Video {
   SDL_Surface* staging_ = nullptr;  // 32-bit pixels for a surface of another depth, blitted
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // The size asked for and the one it was made to fit the screen: a window left at the fitted
+  // size keeps the one asked for, which a larger screen may have room for next time.
+  int askedWidth_ = 0, askedHeight_ = 0, fittedWidth_ = 0, fittedHeight_ = 0;
   int textureAskedWidth_ = 0, textureAskedHeight_ = 0;  // asked for last; the scaler has the made
   frontend::PictureScaler scaler_;
   frontend::PictureRedraw redraw_;  // what the surface shows; the texture is drawn whole

@@ -41,6 +41,7 @@ void WindowThread::StartUp() {
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_Init(SDL_INIT_EVENTS);
   InstallXErrorHandler(shared_);
+  NameWindowClass();
   bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   bool real = false;
   if (video) {

@@ -18,6 +18,26 @@ Placement Centred(int width, int height, int w, int h) {
 }
 }  // namespace
 
+Rect FitWindow(int width, int height, const Rect& usable) {
+  constexpr int kUnitWidth = 320, kUnitHeight = 240;  // the smallest window, 4:3
+  Rect r{usable.x, usable.y, width, height};
+  if (usable.width <= 0 || usable.height <= 0) return r;  // no screen to fit: as asked
+  if (width > usable.width || height > usable.height) {
+    int multiple = std::min(usable.width / kUnitWidth, usable.height / kUnitHeight);
+    if (multiple >= 1) {
+      r.width = multiple * kUnitWidth;
+      r.height = multiple * kUnitHeight;
+    } else {
+      r.width = std::min(usable.width, usable.height * 4 / 3);
+      r.height = std::max(1, r.width * 3 / 4);
+      r.width = std::max(1, r.width);
+    }
+  }
+  r.x += std::max(0, (usable.width - r.width) / 2);
+  r.y += std::max(0, (usable.height - r.height) / 2);
+  return r;
+}
+
 Placement FitPicture(int width, int height) {
   if (width <= 0 || height <= 0) return Placement{};
   // The largest exact 4:3 rectangle.

@@ -20,6 +20,19 @@ struct Placement {
 // when it covers at least 75% of the largest exact 4:3 area; otherwise that exact 4:3 area.
 Placement FitPicture(int width, int height);
 
+// ---- The window on the screen ----
+struct Rect {
+  int x = 0, y = 0;           // upper-left corner, screen pixels
+  int width = 0, height = 0;  // pixels
+  bool operator==(const Rect&) const = default;
+};
+
+// A window of `width` x `height` on the usable part of a screen, `usable` (the screen less its
+// panels): that size where it fits, else the largest whole multiple of 320 x 240 within it, or
+// on a smaller one the largest 4:3 size; placed centred, but never above or left of `usable`,
+// so that the title bar the window manager adds above it stays on the screen.
+Rect FitWindow(int width, int height, const Rect& usable);
+
 // ---- The texture ----
 // Twice the picture on a 4K screen (2560 x 2000): some 41 MB at 4 bytes a pixel.
 constexpr int64_t kMaxTexturePixels = int64_t(2) * 2560 * 2000;

@@ -209,7 +209,7 @@ class RealWindow : public ::testing::Test {
     ASSERT_EQ(pipe(fds), 0);
     std::string xvfb = Capture("command -v Xvfb");
     xvfb.erase(xvfb.find_last_not_of("\n") + 1);
-    server_ = Child({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+    server_ = Child({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen_,
                      "-nolisten", "tcp", "-noreset"},
                     ChildEnvironment({}), fs::path(), fs::path(), fds[1]);
     close(fds[1]);
@@ -306,6 +306,7 @@ class RealWindow : public ::testing::Test {
   }
 
   fixtures::TempDir dir_;
+  std::string screen_ = "1280x1024x24";  // Xvfb's screen: width x height x depth
   std::string display_;
   void* x_ = nullptr;  // the test's own X connection
   Child server_, wm_, game_;

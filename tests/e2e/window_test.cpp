@@ -366,6 +366,89 @@ TEST_F(RealWindow, ClosedStandardOutputDoesNotStopTheGame) {
   }
 }
 
+// The window's class is the desktop entry's StartupWMClass and its desktop id, so that a dock
+// puts the window with its launcher.
+TEST_F(RealWindow, TheWindowsClassIsTheDesktopEntrys) {
+  std::string entry = ReadFile(BLORP_DESKTOP_ENTRY);
+  std::string key = "\nStartupWMClass=";
+  size_t at = entry.find(key);
+  ASSERT_NE(at, std::string::npos) << "no StartupWMClass in " << BLORP_DESKTOP_ENTRY;
+  std::string wmClass = entry.substr(at + key.size(), entry.find('\n', at + 1) - at - key.size());
+  EXPECT_EQ(wmClass + ".desktop", fs::path(BLORP_DESKTOP_ENTRY).filename().string());
+  StartGame();
+  std::string id = GameWindow();
+  ASSERT_FALSE(id.empty()) << "no window titled BLORP";
+  EXPECT_EQ(x11client::WindowClass(x_, std::stoul(id)), wmClass + " " + wmClass);
+}
+
+// ---- Small screens ----
+
+struct ScreenCase {
+  const char* name;
+  const char* screen;             // Xvfb's
+  std::vector<std::string> args;  // the command line
+  const char* settings;           // blorp.conf before the start
+  std::pair<int, int> size;       // the window made
+  const char* said;               // on standard error; empty: nothing about the window
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+// Fits the window to the screen: the size, the line saying so, the title bar on the screen,
+// and a remembered size that did not fit kept for a larger screen.
+class SmallScreen : public RealWindow, public ::testing::WithParamInterface<ScreenCase> {
+ protected:
+  SmallScreen() { screen_ = GetParam().screen; }
+};
+
+TEST_P(SmallScreen, TheWindowFitsTheScreenWithItsTitleBarOnIt) {
+  const ScreenCase& c = GetParam();
+  fs::create_directories(dir_.path() / "home" / "blorp");
+  fs::path conf = dir_.path() / "home" / "blorp" / "blorp.conf";
+  { std::ofstream(conf) << c.settings; }
+  StartGame({"SDL_AUDIODRIVER=dummy"}, c.args);
+  std::string id = GameWindow();
+  ASSERT_FALSE(id.empty()) << "no window titled BLORP";
+  EXPECT_EQ(WindowSize(id), c.size);
+  int x = -1, y = -1;
+  ASSERT_TRUE(x11client::FramePosition(x_, std::stoul(id), x, y));
+  EXPECT_GE(x, 0) << "the frame's left is off the screen";
+  EXPECT_GE(y, 0) << "the title bar is off the screen";
+  game_.Signal(SIGTERM);
+  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
+  std::string line = std::string(c.said) + (*c.said ? "\n" : "");
+  if (*c.said)
+    EXPECT_NE(Errors().find(line), std::string::npos) << Errors();
+  else
+    EXPECT_EQ(Errors().find("does not fit"), std::string::npos) << Errors();
+  // The player did not change the window: the file is as it was.
+  EXPECT_EQ(ReadFile(conf), c.settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, SmallScreen,
+    ::testing::Values(ScreenCase{"Scale16",
+                                 "1280x1024x24",
+                                 {"--scale", "16"},
+                                 "",
+                                 {1280, 960},
+                                 "blorp: a 5120 x 3840 window does not fit the screen: 1280 x 960"},
+                      ScreenCase{"DefaultOn800x600",
+                                 "800x600x24",
+                                 {},
+                                 "",
+                                 {640, 480},
+                                 "blorp: a 960 x 720 window does not fit the screen: 640 x 480"},
+                      ScreenCase{"RememberedOn800x600",
+                                 "800x600x24",
+                                 {},
+                                 "window.width = 1200\nwindow.height = 900\n",
+                                 {640, 480},
+                                 "blorp: a 1200 x 900 window does not fit the screen: 640 x 480"},
+                      ScreenCase{
+                          "Scale3Fits", "1280x1024x24", {"--scale", "3"}, "", {960, 720}, ""}),
+    [](const ::testing::TestParamInfo<ScreenCase>& p) { return std::string(p.param.name); });
+
 // ---- No display at all ----
 
 TEST(NoDisplay, GivesTheMessageAndExitCode1) {

@@ -89,6 +89,28 @@ bool Size(void* connection, unsigned long window, int& width, int& height) {
   return true;
 }
 
+bool FramePosition(void* connection, unsigned long window, int& x, int& y) {
+  Display* d = static_cast<Display*>(connection);
+  Window root = DefaultRootWindow(d), top = window;
+  for (unsigned long up = Parent(connection, top); up && up != root; up = Parent(connection, up))
+    top = up;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(d, top, &attributes)) return false;
+  x = attributes.x;
+  y = attributes.y;
+  return true;
+}
+
+std::string WindowClass(void* connection, unsigned long window) {
+  XClassHint hint{};
+  if (!XGetClassHint(static_cast<Display*>(connection), window, &hint)) return "";
+  std::string both = std::string(hint.res_name ? hint.res_name : "") + " " +
+                     (hint.res_class ? hint.res_class : "");
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return both;
+}
+
 std::string MapState(void* connection, unsigned long window) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(static_cast<Display*>(connection), window, &attributes))

@@ -23,6 +23,11 @@ bool Grab(void* connection, unsigned long window, int& width, int& height,
           std::vector<uint32_t>& pixels);
 // The window's size as X has it; false when it cannot be read.
 bool Size(void* connection, unsigned long window, int& width, int& height);
+// Where the window manager's frame around `window` (or the window itself, if none) is on the
+// screen, its upper-left corner in the root window's pixels; false when it cannot be read.
+bool FramePosition(void* connection, unsigned long window, int& x, int& y);
+// The window's WM_CLASS, "instance class"; empty when it has none.
+std::string WindowClass(void* connection, unsigned long window);
 // "unmapped", "unviewable" (mapped, a parent not), "viewable", or "unknown".
 std::string MapState(void* connection, unsigned long window);
 // The window's parent, or 0.

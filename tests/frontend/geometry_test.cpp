@@ -8,8 +8,10 @@ namespace {
 
 using frontend::ChooseTexture;
 using frontend::FitPicture;
+using frontend::FitWindow;
 using frontend::kMaxTexturePixels;
 using frontend::Placement;
+using frontend::Rect;
 using frontend::TextureSize;
 
 struct Case {
@@ -100,6 +102,40 @@ TEST(Geometry, TextureStaysWithinTheCapAndThePicture) {
         ASSERT_GE(int64_t(t.width) * t.height, kMaxTexturePixels / 2) << w << "x" << h;
       }
     }
+  }
+}
+
+// The window asked for, on a screen's usable part: kept where it fits, else the largest whole
+// multiple of 320 x 240 within, always placed with its top left on the screen.
+TEST(Geometry, FitsTheWindowToTheScreen) {
+  struct WindowCase {
+    int width, height;
+    Rect usable, expected;
+  };
+  const WindowCase cases[] = {
+      // Fits: the size asked for, centred.
+      {960, 720, {0, 0, 1280, 1024}, {160, 152, 960, 720}},
+      {1280, 960, {0, 0, 1280, 1024}, {0, 32, 1280, 960}},
+      // A size of the player's own that fits keeps its shape.
+      {1000, 500, {0, 0, 1280, 1024}, {140, 262, 1000, 500}},
+      // --scale 16: the largest whole multiple, 4 x 320 x 240.
+      {5120, 3840, {0, 0, 1280, 1024}, {0, 32, 1280, 960}},
+      // The default window on an 800 x 600 screen: 2 x, not at (-80, -60).
+      {960, 720, {0, 0, 800, 600}, {80, 60, 640, 480}},
+      // Too wide only, on a screen with a panel at the top and one at the left.
+      {2000, 600, {48, 27, 1872, 1053}, {48 + 296, 27 + 46, 1280, 960}},
+      // A second screen to the right: placed on it.
+      {4000, 3000, {1920, 0, 1024, 768}, {1920 + 32, 24, 960, 720}},
+      // Smaller than 320 x 240: the largest 4:3 size.
+      {960, 720, {0, 0, 300, 200}, {17, 0, 266, 199}},
+      // No usable area known: as asked.
+      {960, 720, {0, 0, 0, 0}, {0, 0, 960, 720}},
+  };
+  for (const WindowCase& c : cases) {
+    Rect r = FitWindow(c.width, c.height, c.usable);
+    EXPECT_EQ(r, c.expected) << c.width << "x" << c.height << " on " << c.usable.width << "x"
+                             << c.usable.height << ": " << r.x << "," << r.y << " " << r.width
+                             << "x" << r.height;
   }
 }
 
