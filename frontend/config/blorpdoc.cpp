@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // blorpdoc: the option table as documents. "blorpdoc man TEMPLATE VERSION DATE OUT" writes the
-// man page with its @OPTIONS@ line replaced by the table and @VERSION@ and @DATE@ by the
-// release's; "blorpdoc markdown" prints README's option table.
+// man page with its @SYNOPSIS@ and @OPTIONS@ lines replaced by every option and the table, and
+// @VERSION@ and @DATE@ by the release's; "blorpdoc markdown" prints README's option table.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
   std::ostringstream page;
   std::string line;
   while (std::getline(in, line)) {
+    if (line == "@SYNOPSIS@") {
+      page << frontend::OptionsSynopsis();
+      continue;
+    }
     if (line == "@OPTIONS@") {
       page << frontend::OptionsRoff();
       continue;

@@ -254,6 +254,19 @@ std::string UsageText() {
   return text;
 }
 
+std::string OptionsSynopsis() {
+  std::string text = ".B blorp\n";
+  for (const OptionSpec& spec : kOptions) {
+    text += "[";
+    if (spec.shortName != 0) text += std::string("\\fB\\-") + spec.shortName + "\\fR | ";
+    text += "\\fB" + Roff(std::string("--") + spec.longName) + "\\fR";
+    // An option and its argument stay on one line.
+    if (spec.argument != nullptr) text += std::string("\\ \\fI") + spec.argument + "\\fR";
+    text += "]\n";
+  }
+  return text;
+}
+
 std::string OptionsRoff() {
   std::string text = ".SH OPTIONS\n";
   for (int g = 0; g < int(std::size(kGroupTitles)); ++g) {

@@ -49,6 +49,7 @@ std::variant<Options, ExitRequest> ParseOptions(const std::vector<std::string>& 
 // ---- Texts from the table ----
 std::string VersionText();      // "blorp VERSION\n"
 std::string UsageText();        // what --help prints
+std::string OptionsSynopsis();  // the SYNOPSIS of blorp(6), every option, in roff
 std::string OptionsRoff();      // the OPTIONS section of blorp(6), in roff
 std::string OptionsMarkdown();  // README's option table, one row an option
 
