@@ -10,9 +10,9 @@ BLORP_BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpulse-dev libpng-
 # sound server and its tools for the sound tests, clang for the fuzzers, clang-format for the
 # format check.
 BLORP_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox pulseaudio pulseaudio-utils clang libclang-rt-dev clang-format"
-# To check the licences and the Debian package: reuse, the package builder's helpers, lintian, and
-# the desktop entry, AppStream and manual page checkers.
-BLORP_PACKAGING_PACKAGES="reuse dpkg-dev file lintian desktop-file-utils appstream mandoc"
+# To check the licences and the Debian package: reuse, the package builder's helpers and flags,
+# the ELF reader, lintian, and the desktop entry, AppStream and manual page checkers.
+BLORP_PACKAGING_PACKAGES="reuse dpkg-dev binutils file lintian desktop-file-utils appstream mandoc"
 # To build the page and run its tests in a browser: emscripten, and Chromium run headless.
 BLORP_WEB_PACKAGES="emscripten chromium"
 # To run bench/run: Google Benchmark, the headless X server and xdotool, and for the sound
