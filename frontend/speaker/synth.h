@@ -112,7 +112,8 @@ class SoundClock {
   double lag_ = 0;
 };
 
-// A browser's audio (Web Audio's script processor, 1024 samples a buffer). It asks on a 10 ms
+// A browser's audio (Web Audio's script processor, or the page's audio worklet that keeps and
+// asks for buffers as it does: 1024 samples a buffer, two in hand or asked). It asks on a 10 ms
 // grid, up to 7 ms early or late against a buffer's length, so a buffer stands for the one
 // before the time since the last request: a change made just before a request still lands at
 // its own sample. The grid's error, and the buffers it asks for at once as it wakes, are left

@@ -158,8 +158,14 @@
   document.addEventListener('fullscreenchange', fit);
 
   // ---- Sound: the speaker rendered by the program, pulled by the page's audio ----
+  // The program runs on the page's thread, so the audio's own thread cannot call it: an audio
+  // worklet plays blocks the page renders, asking for the next as it finishes each, with as
+  // many in hand or asked for as Web Audio's script processor keeps (which it replaces where
+  // the browser has worklets: a page over plain http from another machine has none). Either
+  // way a block of kBufferFrames is rendered a request, so the sound clock sees the same device.
   const audio = { context: null, node: null, gain: null, buffer: 0, allowed: false, resting: true };
   const kBufferFrames = 1024;
+  const kBuffersAhead = 2;
   function applyVolume() {
     if (!audio.gain) return;
     audio.gain.gain.value = settings.get('mute') ? 0 : settings.get('volume') / 100;
@@ -177,33 +183,93 @@
     // Suspended until a tone sounds.
     if (audio.context.state !== 'suspended') audio.context.suspend();
   }
-  // The first key or click: browsers allow sound from here on.
-  function allowSound() {
+  // The next block: `out` gets kBufferFrames samples; false once the speaker rests.
+  function renderBlock(out) {
+    const more = mod._webhost_render(audio.buffer, out.length);
+    const samples = mod.HEAPF32.subarray(audio.buffer >> 2, (audio.buffer >> 2) + out.length);
+    out.set(samples);
+    if (digesting) {
+      test.samples.push(Float32Array.from(samples));
+      test.callbacks.push(performance.now());
+    }
+    if (!more && !audio.resting) {
+      audio.resting = true;
+      audio.context.suspend();
+    }
+  }
+  // The worklet's side, run in the audio's thread: it starts with all but one of its blocks
+  // silent, as the script processor does, so each block is asked for one block ahead of its
+  // turn, and a late answer is heard as a moment of silence, never as a tone moved.
+  function speakerWorklet(frames, ahead) {
+    registerProcessor('blorp-speaker', class extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.blocks = [];
+        for (let i = 1; i < ahead; ++i) this.blocks.push(new Float32Array(frames));
+        this.at = 0;
+        this.port.onmessage = (event) => this.blocks.push(event.data);
+        this.port.postMessage(1);
+      }
+      process(inputs, outputs) {
+        const out = outputs[0][0];
+        let done = 0;
+        while (done < out.length && this.blocks.length) {
+          const block = this.blocks[0];
+          const n = Math.min(out.length - done, block.length - this.at);
+          out.set(block.subarray(this.at, this.at + n), done);
+          done += n;
+          this.at += n;
+          if (this.at === block.length) {
+            this.blocks.shift();
+            this.at = 0;
+            this.port.postMessage(1);
+          }
+        }
+        out.fill(0, done);
+        return true;
+      }
+    });
+  }
+  async function workletNode(ctx) {
+    if (!ctx.audioWorklet || !window.AudioWorkletNode) return null;
+    const source = `(${speakerWorklet})(${kBufferFrames}, ${kBuffersAhead});`;
+    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    try {
+      await ctx.audioWorklet.addModule(url);
+    } catch (e) {
+      return null;
+    } finally {
+      URL.revokeObjectURL(url);
+    }
+    const node = new AudioWorkletNode(ctx, 'blorp-speaker',
+      { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
+    node.port.onmessage = () => {
+      const block = new Float32Array(kBufferFrames);
+      renderBlock(block);
+      node.port.postMessage(block, [block.buffer]);
+    };
+    return node;
+  }
+  function scriptNode(ctx) {
+    const node = ctx.createScriptProcessor(kBufferFrames, 0, 1);
+    node.onaudioprocess = (event) => renderBlock(event.outputBuffer.getChannelData(0));
+    return node;
+  }
+  // The first key or click: browsers allow sound from here on. The speaker's changes from now
+  // on are kept, so a tone made while the worklet loads is still heard from its beginning.
+  async function allowSound() {
     if (audio.allowed || !mod) return;
     makeAudio();
     if (!audio.context) return;
     audio.allowed = true;
     const ctx = audio.context;
-    audio.node = ctx.createScriptProcessor(kBufferFrames, 0, 1);
     audio.buffer = mod._malloc(kBufferFrames * 4);
-    audio.node.onaudioprocess = (event) => {
-      const out = event.outputBuffer.getChannelData(0);
-      const more = mod._webhost_render(audio.buffer, out.length);
-      const samples = mod.HEAPF32.subarray(audio.buffer >> 2, (audio.buffer >> 2) + out.length);
-      out.set(samples);
-      if (digesting) {
-        test.samples.push(Float32Array.from(samples));
-        test.callbacks.push(performance.now());
-      }
-      if (!more && !audio.resting) {
-        audio.resting = true;
-        ctx.suspend();
-      }
-    };
-    audio.node.connect(audio.gain);
     mod._webhost_enable_sound(ctx.sampleRate);
     test.sampleRate = ctx.sampleRate;
     audio.resting = true;  // until the first tone
+    audio.node = (await workletNode(ctx)) || scriptNode(ctx);
+    test.audioNode = audio.node.constructor.name;
+    audio.node.connect(audio.gain);
   }
   function wakeSound() {
     if (!audio.allowed || !audio.resting) return;

@@ -38,11 +38,18 @@ function bursts(samples, rate) {
 
 test('the audio waits for the first key, then plays the shot at its pitch and length', async () => {
   await h.withBrowser(async ({ browser, url }) => {
-    const page = await h.openGame(browser, url, { frames: 3 });
+    const console = [];
+    const page = await h.openGame(browser, url, { frames: 3,
+      before: (p) => p.on('console', (m) => console.push(`${m.type()}: ${m.text()}`)) });
     await h.sleep(300);
     assert.strictEqual(await page.evaluate(() => window.blorpTest.audioState()), 'none');
     await page.keyboard.press('ArrowUp');
     await h.until(page, () => window.blorpTest.audioState() === 'running');
+    // Where the browser has audio worklets, the deprecated script processor is not made.
+    await h.until(page, () => window.blorpTest.audioNode !== undefined);
+    if (await page.evaluate(() => typeof AudioWorkletNode === 'function')) {
+      assert.strictEqual(await page.evaluate(() => window.blorpTest.audioNode), 'AudioWorkletNode');
+    }
     await h.until(page, () => window.blorpTest.speaker.filter((s) => s.soundAllowed).length >= 2);
     // The speaker rests again within a second of the tone's end.
     await h.until(page, () => window.blorpTest.audioState() === 'suspended', undefined, 5000);
@@ -55,6 +62,7 @@ test('the audio waits for the first key, then plays the shot at its pitch and le
     const on = speaker.find((s) => s.divisor !== 0), off = speaker[speaker.indexOf(on) + 1];
     assert.strictEqual(on.divisor, 184);
     assert.strictEqual(off.divisor, 0);
+    assert.deepStrictEqual(console.filter((m) => /ScriptProcessor/i.test(m)), []);
     const found = bursts(samples, rate);
     assert.strictEqual(found.length, 1, JSON.stringify(found));
     const expectedHz = kTimerHz / on.divisor;
