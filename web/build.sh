@@ -2,16 +2,19 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The blorp authors
 # Builds the game's page into a folder of static files that any web server can serve:
-#   web/build.sh [--dat FILE] [OUT]      OUT defaults to build-web; the page is OUT/site
-# Without --dat, the packer and blorp.dat are built first by the normal CMake build in
-# OUT/native. Every file of the page also gets a .gz copy beside it.
+#   web/build.sh [--dat FILE] [--icon-tool PROGRAM] [OUT]
+# OUT defaults to build-web; the page is OUT/site. Without --dat or --icon-tool, the packer and
+# blorp.dat, or the icon tool, are built first by the normal CMake build in OUT/native. Every
+# file of the page also gets a .gz copy beside it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dat=""
+icon_tool=""
 werror=OFF
 while [ $# -gt 0 ]; do
   case "$1" in
     --dat) dat="$2"; shift 2 ;;
+    --icon-tool) icon_tool="$2"; shift 2 ;;
     --werror) werror=ON; shift ;;
     *) break ;;
   esac
@@ -22,11 +25,12 @@ jobs=8  # the machine is shared: never more than this
 # not Debian's does not know where Debian keeps the modules they need.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
-if [ -z "$dat" ]; then
+if [ -z "$dat" ] || [ -z "$icon_tool" ]; then
   cmake -S "$root" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DBLORP_SDL=OFF -DBLORP_TESTS=OFF \
     -DBLORP_BENCH=OFF -DBLORP_WEB=OFF >/dev/null
-  cmake --build "$out/native" -j"$jobs" --target blorp_dat >/dev/null
-  dat="$out/native/blorp.dat"
+  cmake --build "$out/native" -j"$jobs" --target blorp_dat icon_tool >/dev/null
+  dat="${dat:-$out/native/blorp.dat}"
+  icon_tool="${icon_tool:-$out/native/icon_tool}"
 fi
 
 emcmake cmake -S "$root/web/wasm" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release \
@@ -42,6 +46,10 @@ cp "$root"/web/site/{index.html,page.js,manifest.webmanifest,icon.svg} "$site.ne
 { echo '//# allFunctionsCalledOnLoad'; cat "$out/wasm/blorp.js"; } > "$site.new/blorp.js"
 cp "$out/wasm/blorp.wasm" "$site.new/"
 cp "$dat" "$site.new/blorp.dat"
+# The installed app's icons, and the one a phone's home screen shows, from the desktop's icon.
+"$icon_tool" png "$root/data/icon.png" 192 "$site.new/icon-192.png"
+"$icon_tool" png "$root/data/icon.png" 512 "$site.new/icon-512.png"
+"$icon_tool" png "$root/data/icon.png" 180 "$site.new/apple-touch-icon.png"
 # The service worker keeps this version's files under a name of their own.
 version="$(cat "$site.new"/* | sha256sum | cut -c1-12)"
 sed "s/@VERSION@/$version/" "$root/web/site/sw.js" > "$site.new/sw.js"

@@ -6,7 +6,7 @@
 'use strict';
 const kCache = 'blorp-@VERSION@';
 const kFiles = ['./', 'index.html', 'page.js', 'blorp.js', 'blorp.wasm', 'blorp.dat',
-  'manifest.webmanifest', 'icon.svg'];
+  'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png', 'apple-touch-icon.png'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));

@@ -102,3 +102,12 @@ module.exports.cannonX = cannonX;
 module.exports.statusBar = statusBar;
 module.exports.sleep = sleep;
 module.exports.until = until;
+
+// Where a test leaves a screenshot for a person to look at: web-shots/NAME in the build tree.
+function shotFile(name) {
+  const dir = path.join(process.env.BLORP_DATA || os.tmpdir(), 'web-shots');
+  fs.mkdirSync(dir, { recursive: true });
+  return path.join(dir, name);
+}
+
+module.exports.shotFile = shotFile;

@@ -29,6 +29,11 @@ test('a second visit plays from the service worker with the server stopped', asy
     second.on('pageerror', (e) => console.log('page error', String(e)));
     await second.goto(`${url}?test&tod=${h.kTimeOfDay}`);
     await h.waitFrames(second, 5);
+    const kept = await second.evaluate(() => Promise.all(
+      ['icon-192.png', 'icon-512.png', 'apple-touch-icon.png', 'manifest.webmanifest']
+        .map((f) => fetch(f).then((r) => `${f} ${r.status}`, () => `${f} failed`))));
+    assert.deepStrictEqual(kept, ['icon-192.png 200', 'icon-512.png 200', 'apple-touch-icon.png 200',
+      'manifest.webmanifest 200']);
     await second.keyboard.press('ArrowUp');
     await h.until(second, () => window.blorpTest.speaker.some((s) => s.divisor === 184));
   } finally {
