@@ -2,25 +2,46 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The blorp authors
 # Builds the game's page into a folder of static files that any web server can serve:
-#   web/build.sh [--dat FILE] [--icon-tool PROGRAM] [OUT]
+#   web/build.sh [--dat FILE] [--icon-tool PROGRAM] [-j N] [OUT]
 # OUT defaults to build-web; the page is OUT/site. Without --dat or --icon-tool, the packer and
 # blorp.dat, or the icon tool, are built first by the normal CMake build in OUT/native. Every
 # file of the page also gets a .gz copy beside it.
+# Jobs: -j N, else CMAKE_BUILD_PARALLEL_LEVEL, else the -j of a make that runs this (the
+# web_site target), else one a processor.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dat=""
 icon_tool=""
 werror=OFF
+jobs=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --dat) dat="$2"; shift 2 ;;
     --icon-tool) icon_tool="$2"; shift 2 ;;
     --werror) werror=ON; shift ;;
+    -j | --jobs) jobs="$2"; shift 2 ;;
+    -j*) jobs="${1#-j}"; shift ;;
+    --jobs=*) jobs="${1#--jobs=}"; shift ;;
     *) break ;;
   esac
 done
 out="$(mkdir -p "${1:-$root/build-web}" && cd "${1:-$root/build-web}" && pwd)"
-jobs=8  # the machine is shared: never more than this
+# A make that runs this says its -j in MAKEFLAGS; its jobserver is not open to this script's
+# commands, so its count is taken as this build's own and its flags are not handed on (a
+# sub-make given both would warn that it resets them).
+if [ -z "$jobs" ] && [ -n "${MAKEFLAGS:-}" ]; then
+  for flag in $MAKEFLAGS; do
+    case "$flag" in
+      -j[0-9]*) jobs="${flag#-j}" ;;
+      --jobs=[0-9]*) jobs="${flag#--jobs=}" ;;
+    esac
+  done
+fi
+unset MAKEFLAGS MFLAGS MAKELEVEL
+jobs="${jobs:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}"
+case "$jobs" in
+  '' | *[!0-9]* | 0) echo "build.sh: the job count must be a whole number above 0, not '$jobs'" >&2; exit 2 ;;
+esac
 # Debian's emscripten runs its tools on whichever node is first on the path; a node that is
 # not Debian's does not know where Debian keeps the modules they need.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
