@@ -3,7 +3,8 @@
 // A small static server for the page, on 127.0.0.1 only: the right types (.wasm as
 // application/wasm, for streaming compilation), the .gz copy when the browser takes gzip,
 // nothing outside the folder it serves.
-//   node server.js FOLDER [PORT]      prints the address it listens on
+//   node server.js FOLDER [PORT]      prints the address it listens on (PORT 8000 unless given)
+// A port already taken, or one it may not use, is one line and exit status 1.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -46,19 +47,31 @@ function serve(folder, port = 0) {
     if (request.method === 'HEAD') response.end();
     else fs.createReadStream(body).pipe(response);
   });
-  return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => {
+      server.off('error', reject);
+      resolve(server);
+    });
+  });
 }
 
 module.exports = { serve };
 
 if (require.main === module) {
   const folder = process.argv[2];
-  const port = Number(process.argv[3] || 8000);
-  if (!folder) {
-    console.error('usage: node server.js FOLDER [PORT]');
+  const portText = process.argv[3] || '8000';
+  const port = /^\d+$/.test(portText) ? Number(portText) : NaN;
+  if (!folder || !(port >= 1 && port <= 65535)) {
+    console.error('usage: node server.js FOLDER [PORT]      PORT from 1 to 65535');
     process.exit(2);
   }
+  const kWhy = { EADDRINUSE: 'is already in use', EACCES: 'may not be used by this user' };
   serve(folder, port).then((server) => {
     console.log(`http://127.0.0.1:${server.address().port}/`);
+  }, (error) => {
+    const why = kWhy[error.code] || `cannot be listened on (${error.code || error.message})`;
+    console.error(`The port ${port} on 127.0.0.1 ${why}: choose another with --port N.`);
+    process.exit(1);
   });
 }
