@@ -38,9 +38,9 @@ function bursts(samples, rate) {
 
 test('the audio waits for the first key, then plays the shot at its pitch and length', async () => {
   await h.withBrowser(async ({ browser, url }) => {
-    const console = [];
+    const logged = [];
     const page = await h.openGame(browser, url, { frames: 3,
-      before: (p) => p.on('console', (m) => console.push(`${m.type()}: ${m.text()}`)) });
+      before: (p) => p.on('console', (m) => logged.push(`${m.type()}: ${m.text()}`)) });
     await h.sleep(300);
     assert.strictEqual(await page.evaluate(() => window.blorpTest.audioState()), 'none');
     await page.keyboard.press('ArrowUp');
@@ -62,7 +62,7 @@ test('the audio waits for the first key, then plays the shot at its pitch and le
     const on = speaker.find((s) => s.divisor !== 0), off = speaker[speaker.indexOf(on) + 1];
     assert.strictEqual(on.divisor, 184);
     assert.strictEqual(off.divisor, 0);
-    assert.deepStrictEqual(console.filter((m) => /ScriptProcessor/i.test(m)), []);
+    assert.deepStrictEqual(logged.filter((m) => /ScriptProcessor/i.test(m)), []);
     const found = bursts(samples, rate);
     assert.strictEqual(found.length, 1, JSON.stringify(found));
     const expectedHz = kTimerHz / on.divisor;
