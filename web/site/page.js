@@ -183,7 +183,7 @@
     // Suspended until a tone sounds.
     if (audio.context.state !== 'suspended') audio.context.suspend();
   }
-  // The next block: `out` gets kBufferFrames samples; false once the speaker rests.
+  // Fills `out` with the speaker's next samples; the audio is suspended once the speaker rests.
   function renderBlock(out) {
     const more = mod._webhost_render(audio.buffer, out.length);
     const samples = mod.HEAPF32.subarray(audio.buffer >> 2, (audio.buffer >> 2) + out.length);
@@ -197,9 +197,9 @@
       audio.context.suspend();
     }
   }
-  // The worklet's side, run in the audio's thread: it starts with all but one of its blocks
-  // silent, as the script processor does, so each block is asked for one block ahead of its
-  // turn, and a late answer is heard as a moment of silence, never as a tone moved.
+  // The worklet's side, run in the audio's thread: it starts with `ahead` - 1 blocks of silence
+  // in hand and one asked for, as the script processor does, so each block is asked for that
+  // many blocks before its turn; an answer later than that is heard as a moment of silence.
   function speakerWorklet(frames, ahead) {
     registerProcessor('blorp-speaker', class extends AudioWorkletProcessor {
       constructor() {
@@ -234,15 +234,16 @@
     if (!ctx.audioWorklet || !window.AudioWorkletNode) return null;
     const source = `(${speakerWorklet})(${kBufferFrames}, ${kBuffersAhead});`;
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    let node;
     try {
       await ctx.audioWorklet.addModule(url);
+      node = new AudioWorkletNode(ctx, 'blorp-speaker',
+        { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
     } catch (e) {
-      return null;
+      return null;  // the script processor then
     } finally {
       URL.revokeObjectURL(url);
     }
-    const node = new AudioWorkletNode(ctx, 'blorp-speaker',
-      { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
     node.port.onmessage = () => {
       const block = new Float32Array(kBufferFrames);
       renderBlock(block);
