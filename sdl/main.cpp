@@ -55,6 +55,18 @@ int main(int argc, char** argv) {
   const frontend::Options& options = std::get<frontend::Options>(parsed);
   frontend::Environment env = frontend::ProcessEnvironment();
 
+  // The game opens its data file in the current folder, as it always has; found elsewhere,
+  // the emulated DOS is told where. A file or folder the player named that holds none is a
+  // refusal, before any window. Found nowhere, the game still tries and says so on standard
+  // output, as it did; the places looked at go to standard error first.
+  frontend::DataSearch data =
+      frontend::FindDataFile(kLibraryName, options.dataFile, env, frontend::ExecutablePath());
+  if (!data.refused.empty()) {
+    Say(data.refused);
+    return 2;
+  }
+  if (data.found.empty()) Say(frontend::DataNotFoundText(kLibraryName, data, env));
+
   // The command line over the settings file over the defaults; a bad line is named and
   // counts as absent.
   std::string settingsPath = options.config ? *options.config : frontend::DefaultSettingsPath(env);
@@ -68,13 +80,6 @@ int main(int argc, char** argv) {
   // only against the file as read and the settings the run started with, so command-line
   // choices are not written for good.
   static const frontend::SessionEnd end(std::move(file), start);
-
-  // The game opens its data file in the current folder, as it always has; found elsewhere,
-  // the emulated DOS is told where. Found nowhere, the game still tries and says so on
-  // standard output, as it did; the places looked at go to standard error first.
-  frontend::DataSearch data =
-      frontend::FindDataFile(kLibraryName, options.dataFile, env, frontend::ExecutablePath());
-  if (data.found.empty()) Say(frontend::DataNotFoundText(kLibraryName, data, env));
 
   // Output to a closed pipe must not end the game; its writes just fail. SIGHUP (the
   // terminal gone) ends the game as SIGINT and SIGTERM do; SIGQUIT keeps its default.

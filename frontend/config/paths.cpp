@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -158,44 +159,70 @@ std::string ExecutablePath() {
   return error ? std::string() : path.string();
 }
 
+namespace {
+
+// Why the place the player named holds no data file, or empty when it does (`found` set).
+std::string NamedPlaceProblem(const std::string& place, std::string_view name,
+                              const FolderProbe& probe, std::string& found) {
+  struct stat st;
+  if (stat(place.c_str(), &st) != 0)
+    return errno == ENOENT ? "no such file or folder" : std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) {
+    if (std::optional<std::string> path = probe(place, name)) {
+      found = *path;
+      return {};
+    }
+    return "a folder with no " + std::string(name) + " in it";
+  }
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  found = place;
+  return {};
+}
+
+}  // namespace
+
 DataSearch FindDataFile(std::string_view name, const std::optional<std::string>& dataOption,
                         const Environment& env, const std::string& executable,
                         const FolderProbe& probe) {
   DataSearch search;
-  // A place is a folder to search, or (from --data and $BLORP_DATA) a file named outright.
-  auto look = [&](const std::string& place, bool mayBeFile) {
+  // A place the player names (--data, else $BLORP_DATA) is the one used: holding no data
+  // file, it is refused rather than passed over for another that may be a different game.
+  std::optional<std::string> named = dataOption ? dataOption : env("BLORP_DATA");
+  if (named) {
+    search.looked.push_back(*named);
+    std::string why = NamedPlaceProblem(*named, name, probe, search.found);
+    if (!why.empty())
+      search.refused = "blorp: " + std::string(dataOption ? "--data " : "$BLORP_DATA ") +
+                       ShowHome(*named, env) + ": " + why + "\n";
+    return search;
+  }
+  auto look = [&](const std::string& place) {
     if (!search.found.empty()) return;
     if (std::find(search.looked.begin(), search.looked.end(), place) != search.looked.end()) return;
     search.looked.push_back(place);
-    if (mayBeFile && IsRegularFile(place)) {
-      search.found = place;
-    } else if (std::optional<std::string> path = probe(place, name)) {
-      search.found = *path;
-    }
+    if (std::optional<std::string> path = probe(place, name)) search.found = *path;
   };
-  look("", false);
-  if (dataOption) look(*dataOption, true);
-  if (std::optional<std::string> data = env("BLORP_DATA")) look(*data, true);
+  look("");
   std::optional<std::string> dataHome = env("XDG_DATA_HOME");
   std::string home = HomeFolder(env);
   if (dataHome && IsAbsolute(*dataHome)) {
-    look(Normal(*dataHome + "/blorp"), false);
+    look(Normal(*dataHome + "/blorp"));
   } else if (!home.empty()) {
-    look(Normal(home + "/.local/share/blorp"), false);
+    look(Normal(home + "/.local/share/blorp"));
   }
   std::optional<std::string> dataDirs = env("XDG_DATA_DIRS");
   std::vector<std::string> dirs = SplitFolders(dataDirs.value_or(""));
   if (dirs.empty()) dirs = {"/usr/local/share", "/usr/share"};
   for (const std::string& dir : dirs) {
-    look(Normal(dir + "/blorp"), false);
-    look(Normal(dir + "/games/blorp"), false);
+    look(Normal(dir + "/blorp"));
+    look(Normal(dir + "/games/blorp"));
   }
   if (IsAbsolute(executable)) {
     // games/blorp (and bin/blorp, a home install) reaches the install's share/ one folder up.
     std::string folder = std::filesystem::path(executable).parent_path().string();
-    look(Normal(folder + "/../share/games/blorp"), false);
-    look(Normal(folder + "/../share/blorp"), false);
-    look(Normal(folder), false);
+    look(Normal(folder + "/../share/games/blorp"));
+    look(Normal(folder + "/../share/blorp"));
+    look(Normal(folder));
   }
   return search;
 }

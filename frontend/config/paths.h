@@ -31,12 +31,14 @@ std::string ExecutablePath();  // /proc/self/exe resolved; empty if not
 struct DataSearch {
   std::string found;                // empty when nowhere had it
   std::vector<std::string> looked;  // each place looked at, in order, until it was found
+  std::string refused;  // the named place holds no data file: the line for standard error
 };
-// Looks for `name`: the current folder (as the game itself does), then `dataOption` (a file or a
-// folder), $BLORP_DATA (the same), $XDG_DATA_HOME/blorp (~/.local/share/blorp), each
-// $XDG_DATA_DIRS entry's blorp and games/blorp (/usr/local/share, /usr/share), then the install
-// the program runs from (its folder's ../share/games/blorp and ../share/blorp) and the
-// program's own folder (a build tree).
+// Looks for `name` in the file or folder the player names, `dataOption` (--data), else
+// $BLORP_DATA, and only there: one that is missing, not a regular file or a folder without the
+// file is `refused`. Named nowhere, it looks where the game itself does, the current folder,
+// then $XDG_DATA_HOME/blorp (~/.local/share/blorp), each $XDG_DATA_DIRS entry's blorp and
+// games/blorp (/usr/local/share, /usr/share), then the install the program runs from (its
+// folder's ../share/games/blorp and ../share/blorp) and the program's own folder (a build tree).
 DataSearch FindDataFile(std::string_view name, const std::optional<std::string>& dataOption,
                         const Environment& env, const std::string& executable,
                         const FolderProbe& probe = FindInFolder);

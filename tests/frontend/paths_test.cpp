@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,12 @@ TEST(DataSearch, LooksInEachPlaceInOrder) {
   const std::string executable = (prefix / "games" / "blorp").string();
   frontend::Environment env = FakeEnvironment({
       {"HOME", (root / "home").string()},
-      {"BLORP_DATA", (root / "env").string()},
       {"XDG_DATA_DIRS",
        (root / "sys1").string() + ":relative/skipped::" + (root / "sys2").string()},
   });
   // Every place, in the order looked at; each holds the file under a different spelling.
   const std::vector<fs::path> places = {
       root / "cwd",
-      root / "option" / "mine.dat",
-      root / "env",
       root / "home" / ".local" / "share" / "blorp",
       root / "sys1" / "blorp",
       root / "sys1" / "games" / "blorp",
@@ -46,7 +44,7 @@ TEST(DataSearch, LooksInEachPlaceInOrder) {
   const char* spellings[] = {"blorp.dat", "BLORP.DAT", "Blorp.Dat"};
   std::vector<std::string> files;
   for (size_t i = 0; i < places.size(); ++i) {
-    fs::path file = i == 1 ? places[i] : places[i] / spellings[i % 3];
+    fs::path file = places[i] / spellings[i % 3];
     WriteText(file, "x");
     files.push_back(file.string());
   }
@@ -57,22 +55,71 @@ TEST(DataSearch, LooksInEachPlaceInOrder) {
   fixtures::InDirectory inCwd(root / "cwd");
   for (size_t i = 0; i < places.size(); ++i) {
     SCOPED_TRACE(places[i].string());
-    frontend::DataSearch search = frontend::FindDataFile(
-        "blorp.dat", (root / "option" / "mine.dat").string(), env, executable);
+    frontend::DataSearch search =
+        frontend::FindDataFile("blorp.dat", std::nullopt, env, executable);
     EXPECT_EQ(search.found, files[i]);
     EXPECT_EQ(search.looked, std::vector<std::string>(looked.begin(), looked.begin() + i + 1));
+    EXPECT_EQ(search.refused, "");
     fs::remove(i == 0 ? root / "cwd" / "blorp.dat" : fs::path(files[i]));
   }
-  frontend::DataSearch none =
-      frontend::FindDataFile("blorp.dat", (root / "option" / "mine.dat").string(), env, executable);
+  frontend::DataSearch none = frontend::FindDataFile("blorp.dat", std::nullopt, env, executable);
   EXPECT_EQ(none.found, "");
   EXPECT_EQ(none.looked, looked);
   std::string text = frontend::DataNotFoundText("blorp.dat", none, env);
   EXPECT_EQ(text.rfind("blorp: no blorp.dat found; looked in:\n  the current folder (", 0), 0u);
   for (size_t i = 1; i < places.size(); ++i) {
     std::string shown = places[i].string();
-    if (i == 3) shown = "~/.local/share/blorp";
+    if (i == 1) shown = "~/.local/share/blorp";
     EXPECT_NE(text.find("\n  " + shown + "\n"), std::string::npos) << shown;
+  }
+}
+
+// The file or folder the player names (--data, else $BLORP_DATA) is used ahead of the current
+// folder's blorp.dat, and only it: holding no data file, it is refused with one line.
+TEST(DataSearch, ANamedPlaceComesFirstAndHoldingNoDataIsRefused) {
+  fixtures::TempDir dir;
+  const fs::path root = dir.path();
+  WriteText(root / "cwd" / "blorp.dat", "the current folder's");
+  WriteText(root / "red.dat", "x");
+  WriteText(root / "env.dat", "x");
+  WriteText(root / "folder" / "BLORP.DAT", "x");
+  fs::create_directories(root / "empty");
+  fs::create_directories(root / "nested" / "blorp.dat");  // a folder named like the file
+  ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::optional<std::string> option, variable;
+    std::string found, refused;  // refused: the line's end, after "blorp: "
+  };
+  const std::string r = root.string();
+  const Case cases[] = {
+      {"--data a file", r + "/red.dat", std::nullopt, r + "/red.dat", ""},
+      {"--data a folder", r + "/folder", std::nullopt, r + "/folder/BLORP.DAT", ""},
+      {"$BLORP_DATA a file", std::nullopt, r + "/env.dat", r + "/env.dat", ""},
+      {"--data over $BLORP_DATA", r + "/red.dat", r + "/env.dat", r + "/red.dat", ""},
+      {"--data missing", r + "/gone.dat", std::nullopt, "",
+       "--data " + r + "/gone.dat: no such file or folder"},
+      {"--data missing over a good $BLORP_DATA", r + "/gone.dat", r + "/env.dat", "",
+       "--data " + r + "/gone.dat: no such file or folder"},
+      {"$BLORP_DATA missing", std::nullopt, r + "/gone", "",
+       "$BLORP_DATA " + r + "/gone: no such file or folder"},
+      {"--data a folder without it", r + "/empty", std::nullopt, "",
+       "--data " + r + "/empty: a folder with no blorp.dat in it"},
+      {"--data a folder named as the file", r + "/nested/blorp.dat", std::nullopt, "",
+       "--data " + r + "/nested/blorp.dat: a folder with no blorp.dat in it"},
+      {"--data a FIFO", r + "/fifo", std::nullopt, "", "--data " + r + "/fifo: not a regular file"},
+      {"--data /dev/zero", "/dev/zero", std::nullopt, "", "--data /dev/zero: not a regular file"},
+  };
+  fixtures::InDirectory inCwd(root / "cwd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> vars = {{"HOME", "/h"}};
+    if (c.variable) vars["BLORP_DATA"] = *c.variable;
+    frontend::DataSearch search =
+        frontend::FindDataFile("blorp.dat", c.option, FakeEnvironment(vars), "/usr/games/blorp");
+    EXPECT_EQ(search.found, c.found);
+    EXPECT_EQ(search.refused, c.refused.empty() ? "" : "blorp: " + c.refused + "\n");
+    EXPECT_EQ(search.looked, std::vector<std::string>{c.option ? *c.option : *c.variable});
   }
 }
 
