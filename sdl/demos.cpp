@@ -71,7 +71,7 @@ int Play(const Options& options, const HostConfig& config, const std::string& da
     std::string error = tap->WriteFramesTo(*options.framesOut);
     if (!error.empty()) {
       Print(stderr, "blorp: " + error + "\n");
-      return 1;
+      return frontend::kRefusedExitCode;
     }
   }
   frontend::ReplayOptions replayOptions;
@@ -113,7 +113,7 @@ int Play(const Options& options, const HostConfig& config, const std::string& da
       frontend::DemoRecorder::Create(path, tap, dataPath, &error);
   if (!recorder) {
     Print(stderr, "blorp: " + error + "\n");
-    host.Exit(1);
+    host.Exit(frontend::kRefusedExitCode);
   }
   const bool digest = options.digest;
   tap.OnExit([path, digest](int) {

@@ -452,15 +452,17 @@ DemoOpenResult ReadDemo(const std::vector<uint8_t>& bytes, const std::optional<D
   if (size < 11) return fail(DemoStatus::kTruncated, "demo cut short inside its header");
   DemoHeader& h = result.demo.header;
   h.version = uint16_t(GetLe(b + 8, 2));
+  const size_t programLength = b[10];
+  const size_t headerSize = 11 + programLength + 26;
+  if (size < headerSize) return fail(DemoStatus::kTruncated, "demo cut short inside its header");
+  // The version is believed only from a whole header: a flipped bit in it is damage, and
+  // would otherwise send the player looking for a program that does not exist.
+  if (GetLe(b + headerSize - 4, 4) != Crc32(b, headerSize - 4))
+    return fail(DemoStatus::kCorrupt, "demo header damaged (CRC mismatch)");
   if (h.version > kDemoFormatVersion)
     return fail(DemoStatus::kNewerFormat, "demo of format " + std::to_string(h.version) +
                                               ", newer than this program reads (" +
                                               std::to_string(kDemoFormatVersion) + ")");
-  const size_t programLength = b[10];
-  const size_t headerSize = 11 + programLength + 26;
-  if (size < headerSize) return fail(DemoStatus::kTruncated, "demo cut short inside its header");
-  if (GetLe(b + headerSize - 4, 4) != Crc32(b, headerSize - 4))
-    return fail(DemoStatus::kCorrupt, "demo header damaged (CRC mismatch)");
   const uint8_t* p = b + 11;
   h.program.assign(reinterpret_cast<const char*>(p), programLength);
   p += programLength;
@@ -540,7 +542,7 @@ DemoOpenResult ReadDemo(const std::vector<uint8_t>& bytes, const std::optional<D
     ++demo.blocks;
   }
   if (demo.otherData)
-    note = "demo recorded with another data file, replayed by force" +
+    note = "demo recorded with another data file, replayed by force: state checks skipped" +
            (note.empty() ? "" : "; " + note);
   if (!note.empty()) result.message = name + ": " + note;
   return result;
@@ -563,7 +565,7 @@ DemoOpenResult OpenDemo(const std::string& path, const std::string& dataPath, bo
   return ReadDemo(bytes, data, force, path);
 }
 
-int DemoExitCode(DemoStatus status) { return status == DemoStatus::kOk ? 0 : 2; }
+int DemoExitCode(DemoStatus status) { return status == DemoStatus::kOk ? 0 : kRefusedExitCode; }
 
 bool DemoCursor::Next(DemoRecord& record) {
   if (at_ >= bytes_->size()) return false;

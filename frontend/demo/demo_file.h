@@ -140,7 +140,8 @@ struct DemoOpenResult {
 DemoOpenResult ReadDemo(const std::vector<uint8_t>& bytes, const std::optional<DataIdentity>& data,
                         bool force, const std::string& name = "demo");
 DemoOpenResult OpenDemo(const std::string& path, const std::string& dataPath, bool force);
-// The process's exit code for a status: 0 for kOk, 2 for every refusal.
+// The process's exit code for a status: 0 for kOk, kRefusedExitCode for every refusal.
+inline constexpr int kRefusedExitCode = 2;  // a command line, or a file it names, refused
 int DemoExitCode(DemoStatus status);
 
 // The records of an opened demo, in order.

@@ -263,6 +263,9 @@ struct DemoReplay::State {
     if (ahead) return &*ahead;
     DemoRecord r;
     while (cursor.Next(r)) {
+      // On another data file, forced, the frames differ from the recorded ones by design: its
+      // state checks are passed over, and the recorded input goes on to the end.
+      if (r.kind == Kind::kCheck && demo.otherData) continue;
       if (!r.IsInput()) return &ahead.emplace(r);
       inputs.push_back(r);
     }
@@ -390,7 +393,7 @@ void DemoReplay::Present(const uint8_t* pixels, const uint8_t* dac) {
   if (s.options.keepFrameDigests) s.stats.frameDigests.push_back(s.stats.digest.lastFrame);
   s.Tie(DemoCall::kPresent);
   const uint16_t every = s.demo.header.checkEvery;
-  if (every == 0 || s.stats.digest.frames % every != 0) return;
+  if (every == 0 || s.demo.otherData || s.stats.digest.frames % every != 0) return;
   const DemoRecord* r = s.Ahead();
   if (r == nullptr) s.End(ReplayOutcome::kDemoEnded, "demo ends" + s.AtFrame());
   if (r->kind != Kind::kCheck || !s.inputs.empty() || r->count != s.stats.digest.frames ||

@@ -95,7 +95,8 @@ struct ReplayOptions {
 };
 
 // A host that answers from `demo`, which must outlive it. The player's input from the inner
-// host is held back; a quit request or Escape from it, or Leave(), ends the replay.
+// host is held back; a quit request or Escape from it, or Leave(), ends the replay. A demo
+// opened by force on another data file has its state checks skipped: the frames differ.
 class DemoReplay final : public platform::Host {
  public:
   DemoReplay(const Demo& demo, const ReplayOptions& options);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -195,11 +196,23 @@ TEST(DemoOpen, EachKindOfBadFileIsToldApart) {
        DemoStatus::kNotADemo, "not a blorp demo"},
       {"magic", flip(3), DemoStatus::kNotADemo, "not a blorp demo"},
       {"newer",
-       [](std::vector<uint8_t> b) {
-         b[8] = 2;
+       [&](std::vector<uint8_t> b) {
+         DemoHeader newer = Header();
+         newer.version = 2;
+         std::vector<uint8_t> header = frontend::EncodeHeader(newer);
+         std::copy(header.begin(), header.end(), b.begin());
          return b;
        },
        DemoStatus::kNewerFormat, "format 2, newer than this program reads (1)"},
+      // A flipped bit in the version (format 257, format 33) is damage, not a newer program's.
+      {"version high byte", flip(9), DemoStatus::kCorrupt, "header damaged"},
+      {"version low byte", flip(8), DemoStatus::kCorrupt, "header damaged"},
+      {"newer, its header cut",
+       [&](std::vector<uint8_t> b) {
+         b[8] = 2;
+         return std::vector<uint8_t>(b.begin(), b.begin() + long(headerSize) - 1);
+       },
+       DemoStatus::kTruncated, "cut short inside its header"},
       {"magic only",
        [](std::vector<uint8_t> b) { return std::vector<uint8_t>(b.begin(), b.begin() + 8); },
        DemoStatus::kTruncated, "cut short inside its header"},

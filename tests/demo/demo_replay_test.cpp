@@ -293,11 +293,35 @@ TEST(DemoReplay, ADemoOnAnotherDataFileGoesOutOfStep) {
   Folder other(entries);
   auto refused = frontend::ReadDemo(bytes, frontend::IdentifyDataFile("blorp.dat"), false);
   EXPECT_EQ(refused.status, DemoStatus::kOtherData);
-  Demo demo = Open(bytes, true);
-  EXPECT_TRUE(demo.otherData);
-  ReplayStats stats = frontend::ReplayHeadless(demo, Game);
+  // Opened without checking the data file, not by force: the first state check finds it.
+  auto unchecked = frontend::ReadDemo(bytes, std::nullopt, false);
+  ASSERT_EQ(unchecked.status, DemoStatus::kOk) << unchecked.message;
+  EXPECT_FALSE(unchecked.demo.otherData);
+  ReplayStats stats = frontend::ReplayHeadless(unchecked.demo, Game);
   EXPECT_EQ(stats.outcome, ReplayOutcome::kOutOfStep);
   EXPECT_EQ(stats.message, "demo out of step at frame 8");
+}
+
+TEST(DemoReplay, ForcedOnAnotherDataFileTheRecordedInputGoesToItsEnd) {
+  Recording rec;
+  {
+    Folder folder;
+    rec = RecordKeyboardGame(8);
+  }
+  std::vector<fixtures::Entry> entries = gametest::FixtureEntries();
+  for (size_t i = entries[1].data.size() - 768; i < entries[1].data.size(); ++i)
+    entries[1].data[i] ^= 0x40;
+  Folder other(entries);
+  auto forced = frontend::ReadDemo(rec.bytes, frontend::IdentifyDataFile("blorp.dat"), true);
+  ASSERT_EQ(forced.status, DemoStatus::kOk) << forced.message;
+  EXPECT_NE(forced.message.find("state checks skipped"), std::string::npos) << forced.message;
+  ReplayStats stats = frontend::ReplayHeadless(forced.demo, Game, true);
+  EXPECT_EQ(stats.outcome, ReplayOutcome::kFinished) << stats.message;
+  EXPECT_EQ(stats.exitCode, rec.exitCode);
+  EXPECT_EQ(stats.output, rec.output);
+  ASSERT_EQ(stats.frameDigests.size(), rec.frames.size());
+  // Other colours, other pictures: the checks would have failed.
+  EXPECT_NE(stats.frameDigests, rec.frames);
 }
 
 TEST(DemoReplay, AnotherProgramGoesOutOfStepAtItsFirstCall) {
