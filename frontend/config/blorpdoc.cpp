@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // blorpdoc: the option table as documents. "blorpdoc man TEMPLATE VERSION DATE OUT" writes the
-// man page with its @SYNOPSIS@ and @OPTIONS@ lines replaced by every option and the table, and
-// @VERSION@ and @DATE@ by the release's; "blorpdoc markdown" prints README's option table.
+// man page with its @SYNOPSIS@, @OPTIONS@, @CONTROLS@ and @KEYNAMES@ lines replaced from the
+// tables and @VERSION@ and @DATE@ by the release's; "blorpdoc markdown" prints README's option
+// table.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -44,6 +45,14 @@ int main(int argc, char** argv) {
     }
     if (line == "@OPTIONS@") {
       page << frontend::OptionsRoff();
+      continue;
+    }
+    if (line == "@CONTROLS@") {
+      page << frontend::ControlsRoff();
+      continue;
+    }
+    if (line == "@KEYNAMES@") {
+      page << frontend::KeyNamesRoff();
       continue;
     }
     ReplaceAll(line, "@VERSION@", argv[3]);

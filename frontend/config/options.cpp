@@ -9,8 +9,11 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "frontend/config/settings.h"
 #include "frontend/config/version.h"
+#include "frontend/keys/keys.h"
 
 namespace frontend {
 namespace {
@@ -18,6 +21,8 @@ namespace {
 constexpr int kMinScale = 1, kMaxScale = 16;
 constexpr int kMinVolume = 0, kMaxVolume = 100;
 constexpr const char* kTryHelp = "Try 'blorp --help'.\n";
+constexpr size_t kHelpColumn = 26;  // where --help's descriptions start
+constexpr size_t kHelpWidth = 80;   // --help's lines, at most
 
 enum class Group { kWindow, kFiles, kDemos, kInformation };
 constexpr const char* kGroupTitles[] = {"Window and sound", "Files", "Demos", "Information"};
@@ -76,6 +81,8 @@ const OptionSpec kOptions[] = {
        return ParseNumber(v, kMinVolume, kMaxVolume, o.volume, "volume");
      }},
     {"mute", 0, nullptr, Group::kWindow, "start with the sound off", SetFlag<&Options::mute, true>},
+    {"sound", 0, nullptr, Group::kWindow, "start with the sound on, even if the settings mute it",
+     SetFlag<&Options::mute, false>},
     {"data", 0, "FILE", Group::kFiles, "the data file or its folder, if not in the current one",
      [](Options& o, const char* v) { return ParseName(v, o.dataFile, "data", "a file name"); }},
     {"screenshots", 0, "DIR", Group::kFiles, "save F12 screenshots in DIR",
@@ -104,6 +111,61 @@ const OptionSpec kOptions[] = {
     {"version", 'V', nullptr, Group::kInformation, "print the version and exit", nullptr},
 };
 constexpr int kOptionCount = int(std::size(kOptions));
+
+// The keys a player meets, for --help and the man page's CONTROLS.
+struct Control {
+  const char* keys;
+  const char* what;
+};
+const Control kControls[] = {
+    {"Left, Right arrow",
+     "move the cannon 10 pixels (the keypad arrows work too); not while Ctrl or Alt is held"},
+    {"Down arrow", "bring the cannon back to the middle"},
+    {"Up arrow", "fire"},
+    {"Escape", "leave the game"},
+    {"joystick 1",
+     "steer with the X axis (a game controller with its left stick or D-pad); button 1 or 2 "
+     "(A or B) fires, once a frame while held; both buttons leave the game"},
+    {"Alt+Enter", "switch between a window and the whole desktop"},
+    {"F8", "sound off and on"},
+    {"F12", "save the screen as blorp0001.png, blorp0002.png, ... in the screenshot folder"},
+};
+
+// The key names a bind.* setting takes: every key of the table but those the window keeps.
+std::vector<std::string_view> BindableKeyNames() {
+  std::vector<std::string_view> out;
+  for (std::string_view name : KeyNames()) {
+    Key key = *KeyFromName(name);
+    if (!IsScreenshotKey(key) && !IsMuteKey(key)) out.push_back(name);
+  }
+  return out;
+}
+
+// `text` in lines of at most `width` columns, each after `indent` spaces.
+std::string Wrapped(const std::string& text, size_t indent, size_t width) {
+  std::string out, line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+      out += std::string(indent, ' ') + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out += std::string(indent, ' ') + line + "\n";
+  return out;
+}
+
+std::string JoinedKeyNames() {
+  std::string out;
+  for (std::string_view name : BindableKeyNames())
+    out += (out.empty() ? "" : ", ") + std::string(name);
+  return out;
+}
 constexpr int kLongOnlyBase = 256;  // getopt's value for a long-only option: base + its index
 
 int ValueOf(int index) {
@@ -234,7 +296,6 @@ std::variant<Options, ExitRequest> ParseOptions(int argc, const char* const* arg
 std::string VersionText() { return std::string("blorp ") + BLORP_VERSION + "\n"; }
 
 std::string UsageText() {
-  constexpr size_t kHelpColumn = 26;
   std::string text =
       "Usage: blorp [OPTION]...\n"
       "Steer the cannon, fire the beam straight up, and hit the saucers.\n";
@@ -248,9 +309,18 @@ std::string UsageText() {
       text += line + spec.help + "\n";
     }
   }
+  text += "\nControls:\n";
+  for (const Control& control : kControls) {
+    std::string line = std::string("  ") + control.keys;
+    text += line + std::string(kHelpColumn - line.size(), ' ');
+    text += Wrapped(control.what, kHelpColumn, kHelpWidth).substr(kHelpColumn);
+  }
   text +=
       "\nSettings are kept in $XDG_CONFIG_HOME/blorp/blorp.conf, by default\n"
-      "~/.config/blorp/blorp.conf; the command line wins over them.\n";
+      "~/.config/blorp/blorp.conf; the command line wins over them. The keys\n"
+      "bind.left, bind.right, bind.centre, bind.fire and bind.leave name extra keys\n"
+      "for each input, from these:\n";
+  text += Wrapped(JoinedKeyNames(), 2, kHelpWidth);
   return text;
 }
 
@@ -266,6 +336,15 @@ std::string OptionsSynopsis() {
   }
   return text;
 }
+
+std::string ControlsRoff() {
+  std::string text = ".SH CONTROLS\n";
+  for (const Control& control : kControls)
+    text += ".TP\n.B " + Roff(control.keys) + "\n" + Roff(control.what) + "\n";
+  return text;
+}
+
+std::string KeyNamesRoff() { return Roff(JoinedKeyNames()) + "\n"; }
 
 std::string OptionsRoff() {
   std::string text = ".SH OPTIONS\n";

@@ -17,7 +17,7 @@ struct Options {
   std::optional<bool> fullscreen;  // --fullscreen (true) or --window (false), last wins
   std::optional<int> scale;        // --scale N: a window N times 320 x 240, 1 to 16
   std::optional<int> volume;       // --volume, 0 to 100 per cent
-  std::optional<bool> mute;        // --mute
+  std::optional<bool> mute;        // --mute (true) or --sound (false), last wins
   // Files.
   std::optional<std::string> dataFile;     // --data: the data file, or the folder holding it
   std::optional<std::string> screenshots;  // --screenshots: the folder F12 saves into
@@ -51,6 +51,8 @@ std::string VersionText();      // "blorp VERSION\n"
 std::string UsageText();        // what --help prints
 std::string OptionsSynopsis();  // the SYNOPSIS of blorp(6), every option, in roff
 std::string OptionsRoff();      // the OPTIONS section of blorp(6), in roff
+std::string ControlsRoff();     // its CONTROLS section: the keys a player meets
+std::string KeyNamesRoff();     // the key names bind.* settings take, one paragraph
 std::string OptionsMarkdown();  // README's option table, one row an option
 
 }  // namespace frontend

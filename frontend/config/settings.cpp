@@ -85,7 +85,16 @@ std::string ParseBinding(std::string_view value, GameInput input, Settings& s) {
     value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
     if (item.empty()) continue;
     std::optional<std::string_view> name = CanonicalKeyName(item);
-    if (!name) return "'" + std::string(item) + "' is not a key name";
+    if (!name) {
+      std::string why = "'" + std::string(item) + "' is not a key name";
+      std::vector<std::string_view> close = ClosestKeyNames(item);
+      for (size_t i = 0; i < close.size(); ++i)
+        why += std::string(i == 0                  ? " (did you mean "
+                           : i + 1 == close.size() ? " or "
+                                                   : ", ") +
+               std::string(close[i]);
+      return close.empty() ? why : why + "?)";
+    }
     Key key = *KeyFromName(*name);
     if (IsScreenshotKey(key)) return std::string(*name) + " is kept for screenshots";
     if (IsMuteKey(key)) return std::string(*name) + " is kept for the sound's mute";
@@ -320,6 +329,58 @@ const std::vector<std::string_view>& KeyNames() {
     return out;
   }();
   return names;
+}
+
+namespace {
+
+// Edits (insertions, deletions, replacements, in any case) from `a` to `b`.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::vector<std::string_view> ClosestKeyNames(std::string_view typed) {
+  constexpr size_t kMost = 3;
+  const std::string word = Lower(typed);
+  if (word.empty()) return {};
+  // One name a start of the other first (Spacebar, Esc), then names holding the word (Ctrl),
+  // then names a slip or two away (Spcae); in the table's order within each.
+  struct Near {
+    int kind;
+    size_t distance;
+    size_t order;
+    std::string_view name;
+  };
+  std::vector<Near> near;
+  const std::vector<std::string_view>& names = KeyNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string name = Lower(names[i]);
+    size_t distance = EditDistance(word, name);
+    if (name.starts_with(word) || (name.size() >= 3 && word.starts_with(name)))
+      near.push_back({0, distance, i, names[i]});
+    else if (word.size() >= 3 && name.find(word) != std::string::npos)
+      near.push_back({1, distance, i, names[i]});
+    else if (distance <= 2 && distance * 2 <= word.size())
+      near.push_back({2, distance, i, names[i]});
+  }
+  std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
+    return a.kind != b.kind ? a.kind < b.kind : a.distance < b.distance;
+  });
+  std::vector<std::string_view> out;
+  for (size_t i = 0; i < near.size() && i < kMost; ++i) out.push_back(near[i].name);
+  return out;
 }
 
 std::optional<std::string_view> CanonicalKeyName(std::string_view name) {

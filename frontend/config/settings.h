@@ -71,6 +71,8 @@ Settings Remember(const Settings& file, const Settings& start, const Settings& e
 // ---- Key bindings ----
 const std::vector<std::string_view>& KeyNames();  // the PC keyboard keys a binding may name
 std::optional<std::string_view> CanonicalKeyName(std::string_view name);  // any case
+// Up to three key names close to one that is none ("Spacebar": Space), nearest first.
+std::vector<std::string_view> ClosestKeyNames(std::string_view typed);
 // The game input a host key gives: the original keys (arrows, keypad arrows, Escape) and the
 // keys bound in `settings`; none for any other key.
 std::optional<GameInput> InputForKey(const Settings& settings, std::string_view keyName);

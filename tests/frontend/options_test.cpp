@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "frontend/config/settings.h"
+
 namespace {
 
 using frontend::ExitRequest;
@@ -59,6 +61,9 @@ TEST(Options, ParsesEachOptionIntoTheResult) {
          o.volume = 100;
          o.mute = true;
        })},
+      {Args({"--sound"}), with([](Options& o) { o.mute = false; })},
+      {Args({"--mute", "--sound"}), with([](Options& o) { o.mute = false; })},
+      {Args({"--sound", "--mute"}), with([](Options& o) { o.mute = true; })},
       {Args({"--data", "/srv/blorp.dat"}), with([](Options& o) { o.dataFile = "/srv/blorp.dat"; })},
       {Args({"--screenshots", "shots dir"}), with([](Options& o) { o.screenshots = "shots dir"; })},
       {Args({"--config=/tmp/b.conf"}), with([](Options& o) { o.config = "/tmp/b.conf"; })},
@@ -162,7 +167,7 @@ TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
   std::string help = frontend::UsageText();
   EXPECT_EQ(help.rfind("Usage: blorp [OPTION]...\n", 0), 0u);
   for (const char* name :
-       {"-f, --fullscreen", "-w, --window", "--scale N", "--volume PERCENT", "--mute",
+       {"-f, --fullscreen", "-w, --window", "--scale N", "--volume PERCENT", "--mute", "--sound",
         "--data FILE", "--screenshots DIR", "--config FILE", "--record FILE", "--play FILE",
         "--headless", "--timedemo", "--frames-out DIR", "--digest", "--force", "-h, --help",
         "-V, --version"}) {
@@ -170,6 +175,41 @@ TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
   }
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// The keys a player meets, and every name a bind.* setting takes, from the key table.
+TEST(Options, HelpAndManPageListTheControlsAndTheKeyNames) {
+  const std::string help = frontend::UsageText();
+  const std::string page = ReadAll(BLORP_MAN_PAGE_PATH);
+  const size_t controls = help.find("\nControls:\n");
+  ASSERT_NE(controls, std::string::npos) << help;
+  for (const char* keys : {"Left, Right arrow", "Down arrow", "Up arrow", "Escape", "joystick 1",
+                           "Alt+Enter", "F8", "F12"}) {
+    EXPECT_NE(help.find(std::string("\n  ") + keys + " ", controls), std::string::npos) << keys;
+    EXPECT_NE(page.find(std::string(".TP\n.B ") + keys + "\n"), std::string::npos) << keys;
+  }
+  EXPECT_NE(page.find(frontend::ControlsRoff()), std::string::npos);
+  EXPECT_NE(page.find(frontend::KeyNamesRoff()), std::string::npos);
+  EXPECT_EQ(page.find("@CONTROLS@"), std::string::npos);
+  EXPECT_EQ(page.find("@KEYNAMES@"), std::string::npos);
+  // The names after the bind.* sentence, as a list: every bindable one, F8 and F12 not.
+  const size_t from = help.find("bind.leave");
+  ASSERT_NE(from, std::string::npos);
+  std::string list = help.substr(help.find(":\n", from) + 2);
+  std::vector<std::string> listed;
+  std::string name;
+  for (char c : list + ",") {
+    if (c == ',' || c == '\n') {
+      if (!name.empty()) listed.push_back(name);
+      name.clear();
+    } else if (c != ' ') {
+      name += c;
+    }
+  }
+  std::vector<std::string> want;
+  for (std::string_view key : frontend::KeyNames())
+    if (key != "F8" && key != "F12") want.emplace_back(key);
+  EXPECT_EQ(listed, want);
 }
 
 TEST(Options, LeavesTheCallersArgumentsAsTheyWere) {

@@ -84,6 +84,14 @@ TEST(Settings, BadLinesGetAWarningAndTheDefault) {
        "'100' is not a whole number from 320 to 16384; default 960"},
       {"bind.fire = Space, Hyperspace", "bind.fire",
        "'Hyperspace' is not a key name; default none"},
+      {"bind.fire = Spacebar", "bind.fire",
+       "'Spacebar' is not a key name (did you mean Space?); default none"},
+      {"bind.fire = spcae", "bind.fire",
+       "'spcae' is not a key name (did you mean Space?); default none"},
+      {"bind.leave = Ctrl", "bind.leave",
+       "'Ctrl' is not a key name (did you mean LeftCtrl or RightCtrl?); default none"},
+      {"bind.fire = KP", "bind.fire",
+       "'KP' is not a key name (did you mean KP0, KP1 or KP2?); default none"},
       {"bind.fire = Left", "bind.fire", "Left is the game's own key for left; default none"},
       {"bind.fire = F12", "bind.fire", "F12 is kept for screenshots; default none"},
       {"bind.left = f8", "bind.left", "F8 is kept for the sound's mute; default none"},
@@ -240,6 +248,24 @@ TEST(Settings, TheSessionsEndWritesWhatThePlayerChangedAndNoMore) {
   const frontend::SessionEnd none;
   EXPECT_FALSE(none.Kept(changed).has_value());
   EXPECT_EQ(none.Keep(changed), "");
+}
+
+// --sound undoes a remembered mute for the run; the file keeps it unless the player changes it.
+TEST(Settings, SoundOnTheCommandLineBeatsARememberedMuteForThisRunOnly) {
+  fixtures::TempDir dir;
+  std::string path = (dir.path() / "blorp.conf").string();
+  WriteText(path, "mute = yes\n");
+  frontend::SettingsFile loaded = frontend::LoadSettings(path);
+  auto parsed = frontend::ParseOptions(std::vector<std::string>{"blorp", "--sound"});
+  ASSERT_TRUE(std::holds_alternative<frontend::Options>(parsed));
+  const Settings start = frontend::Merge(std::get<frontend::Options>(parsed), loaded.parsed.values);
+  EXPECT_FALSE(start.mute);
+  const frontend::SessionEnd end(loaded, start);
+  EXPECT_EQ(end.Keep({start.window, start.mute}), "");
+  EXPECT_EQ(ReadText(path), "mute = yes\n");
+  // Muted with F8 and unmuted again is no change; muted and left so, it is kept.
+  EXPECT_EQ(end.Keep({start.window, true}), "");
+  EXPECT_TRUE(frontend::LoadSettings(path).parsed.values.mute);
 }
 
 TEST(Settings, BoundKeysGiveTheGameItsOriginalKeystrokes) {
