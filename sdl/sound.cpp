@@ -4,9 +4,15 @@
 // rest between tones.
 #include "sdl/sound.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/machine.h"
@@ -124,9 +130,51 @@ bool WantPulse() {
   return driver == nullptr || *driver == 0;
 }
 
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+bool SoundCardPresent() {
+  bool card = false;
+  if (DIR* dir = opendir("/dev/snd")) {
+    while (const dirent* entry = readdir(dir))
+      card = card || std::string_view(entry->d_name).starts_with("pcmC");
+    closedir(dir);
+  }
+  return card;
+}
+
+// Whether SDL's driver `name` has something to play to. ALSA with no card (and sndio, which
+// falls back to it), and PipeWire with no server, write lines of their own to standard error
+// when tried; other drivers are tried.
+bool DriverHasDevice(std::string_view name) {
+  if (name == "alsa") return SoundCardPresent();
+  if (name == "sndio") return Exists("/tmp/sndio") || SoundCardPresent();
+  if (name == "pipewire") {
+    const char* runtime = std::getenv("PIPEWIRE_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == 0) runtime = std::getenv("XDG_RUNTIME_DIR");
+    return std::getenv("PIPEWIRE_REMOTE") != nullptr ||
+           (runtime != nullptr && *runtime != 0 && Exists(std::string(runtime) + "/pipewire-0"));
+  }
+  if (name == "dsp") return Exists("/dev/dsp");
+  // Tried already, straight to the server; the rest play only when asked for by name.
+  return name != "pulseaudio" && name != "disk" && name != "dummy";
+}
+
+// SDL's drivers, in its order, that have something to play to, comma-separated for its hint.
+std::string DriversWithDevices() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+    std::string_view name = SDL_GetAudioDriver(i);
+    if (DriverHasDevice(name)) list += (list.empty() ? "" : ",") + std::string(name);
+  }
+  return list;
+}
+
 }  // namespace
 
 void StartSound(Shared& shared) {
+  // Whatever is said instead of the drivers' own lines: none, one of the port's.
+  std::string why;
+  bool up = false;
   if (WantPulse()) {
     {
       std::lock_guard<std::mutex> lock(shared.audioMutex);
@@ -137,12 +185,37 @@ void StartSound(Shared& shared) {
       shared.soundStarted = true;
       return;
     }
-    std::lock_guard<std::mutex> lock(shared.audioMutex);
-    shared.output = SoundOutput::kSdl;
+    {
+      std::lock_guard<std::mutex> lock(shared.audioMutex);
+      shared.output = SoundOutput::kSdl;
+    }
+    std::string drivers = DriversWithDevices();
+    if (drivers.empty()) {
+      why = "no sound server, and no sound card";
+    } else {
+      SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+      SDL_ClearError();
+      up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && OpenDevice(shared);
+      if (!up) why = SDL_GetError();
+    }
+  } else {
+    SDL_ClearError();
+    up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && OpenDevice(shared);
+    if (!up) why = SDL_GetError();
   }
-  bool up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && OpenDevice(shared);
   // Without a device SDL's sound would still watch for cards in a thread of its own.
   if (!up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // Without a display the game does not start, and its sound is no matter.
+  bool playing;
+  {
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    playing = shared.displayReal;
+  }
+  if (!up && playing) {
+    if (why.empty()) why = "no device could be opened";
+    std::string line = "blorp: no sound: " + why + "; the game plays silent\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
   std::lock_guard<std::mutex> lock(shared.audioMutex);
   shared.soundStarted = true;
   if (!up) shared.synth.reset();  // no sound at all: the game runs silent, its timing unchanged

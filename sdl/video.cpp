@@ -149,6 +149,19 @@ bool Video::Open() {
   return true;
 }
 
+std::string Video::Unusable() {
+  // Open ends, whatever renderer it was asked for, in SDL's processor renderer on the
+  // window's surface: a window with a surface can show the picture.
+  SDL_ClearError();
+  SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 320,
+                                        240, SDL_WINDOW_HIDDEN);
+  bool drawable = window && SDL_GetWindowSurface(window) != nullptr;
+  std::string why = drawable ? std::string() : SDL_GetError();
+  if (!drawable && why.empty()) why = "no window could be made";
+  if (window) SDL_DestroyWindow(window);
+  return why;
+}
+
 // The texture is the picture's size on the output, up to a cap: the scaler fills it and the
 // renderer copies it 1:1, or stretches it onto a picture larger than the cap. When the
 // renderer cannot make one that large it is the picture's own size, and the renderer scales

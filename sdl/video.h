@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "frontend/picture/redraw.h"
 #include "frontend/picture/scaler.h"
 #include "frontend/timing/handover.h"
@@ -29,6 +31,9 @@ class Video {
   // larger than the display's usable part made to fit, with a line on standard error); false
   // when it cannot be made.
   bool Open();
+  // Why no window could show the picture here (SDL's words: a visual of 8 bits a pixel has no
+  // surface to draw on and no renderer), or empty: a hidden window is made and given up.
+  static std::string Unusable();
   void Close();  // drops a pending frame and wakes a Present waiting for it
   bool IsOpen() const { return window_ != nullptr; }
   void NoteWindow();  // its size in a window, fullscreen and display into shared.window

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "sdl/sound.h"
 #include "sdl/x11_window.h"
@@ -23,6 +25,9 @@ constexpr int kStickPollMs = 4;  // with a joystick the thread looks at SDL's ev
 // SDL's own wait pumps its events this often for joysticks plugged in; waiting on the X
 // connection, the thread does the same.
 constexpr int kHotplugPollMs = 3000;
+
+// A line of the port's for standard error.
+void Say(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 // The shorter of two waits, -1 standing for none.
 int Shorter(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
@@ -42,8 +47,11 @@ void WindowThread::StartUp() {
   SDL_Init(SDL_INIT_EVENTS);
   InstallXErrorHandler(shared_);
   NameWindowClass();
+  SDL_ClearError();
   bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   bool real = false;
+  // The game says only that it needs VGA; the port says why there is none, and what to look at.
+  std::string why = video ? std::string() : SDL_GetError();
   if (video) {
     // With no display SDL falls back to a driver that shows nothing; only a driver asked for
     // by name counts then.
@@ -52,7 +60,17 @@ void WindowThread::StartUp() {
     bool fallback =
         driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     real = SDL_GetNumVideoDisplays() > 0 && (!fallback || (asked && *asked));
+    if (!real)
+      why =
+          std::string("SDL found no window system, only its ") + (driver ? driver : "") + " driver";
     SDL_StopTextInput();
+  }
+  if (!real) {
+    Say("blorp: no display: " + why + "; is DISPLAY or WAYLAND_DISPLAY set?\n");
+  } else if (std::string unusable = Video::Unusable(); !unusable.empty()) {
+    real = false;
+    Say("blorp: no usable display: " + unusable +
+        "; the game needs a display of 16 or more bits a pixel\n");
   }
   uint32_t wake = SDL_RegisterEvents(1);
   shared_.wakeEvent = wake == uint32_t(-1) ? 0 : wake;

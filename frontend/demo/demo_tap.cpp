@@ -4,6 +4,7 @@
 #include "frontend/demo/demo_tap.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,16 +32,20 @@ struct DemoTap::State {
   platform::Cycles firstFrame = 0;
   std::string error;
 
+  static std::string FrameName(uint64_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%05llu.png", static_cast<unsigned long long>(frame));
+    return name;
+  }
+
   void WriteFrame(const uint8_t* pixels, const uint8_t* dac, platform::Cycles now) {
     if (digest.frames == 1) firstFrame = now;
     std::vector<uint8_t> bytes = EncodeScreenshot(pixels, dac);
-    char name[32];
-    std::snprintf(name, sizeof name, "frame%05llu.png",
-                  static_cast<unsigned long long>(digest.frames));
+    std::string name = FrameName(digest.frames);
     error = WriteNewFile(folder + "/" + name, bytes);
     if (!error.empty()) return;
     double seconds = double(now - firstFrame) / double(platform::kTimerHz);
-    if (std::fprintf(index, "%s %.6f\n", name, seconds) < 0 || std::fflush(index) != 0)
+    if (std::fprintf(index, "%s %.6f\n", name.c_str(), seconds) < 0 || std::fflush(index) != 0)
       error = folder + "/frames.txt: " + std::strerror(errno);
   }
 };
@@ -56,6 +61,10 @@ std::string DemoTap::WriteFramesTo(const std::string& folder) {
   std::string error = MakeFolders(folder);
   if (!error.empty()) return error;
   s.folder = folder;
+  // Found at the first frame, frames of another run would stop this one after it began.
+  struct stat st;
+  if (lstat((folder + "/" + State::FrameName(1)).c_str(), &st) == 0)
+    return folder + " holds frames already: frames go to a new folder";
   std::string path = folder + "/frames.txt";
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0 && errno == EEXIST) return path + " is there already: frames go to a new folder";

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -448,6 +449,44 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{
                           "Scale3Fits", "1280x1024x24", {"--scale", "3"}, "", {960, 720}, ""}),
     [](const ::testing::TestParamInfo<ScreenCase>& p) { return std::string(p.param.name); });
+
+// ---- Start-up failures, said in the port's words ----
+
+// With no sound server and no card, one line of the port's says so, in place of the sound
+// drivers' own noise, and the game plays silent.
+TEST_F(RealWindow, NoSoundServerIsOneLineAndTheGamePlaysSilent) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/dev/snd", error))
+    if (entry.path().filename().string().starts_with("pcmC"))
+      GTEST_SKIP() << "this machine has a sound card for SDL to play to";
+  fs::create_directory(dir_.path() / "runtime");
+  StartGame({"XDG_RUNTIME_DIR=" + (dir_.path() / "runtime").string(),
+             "PULSE_SERVER=unix:" + (dir_.path() / "runtime" / "no-server").string()});
+  ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
+  game_.Signal(SIGTERM);
+  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
+  std::string err = Errors();
+  EXPECT_EQ(err.rfind("blorp: no sound: ", 0), 0u) << err;
+  EXPECT_TRUE(err.ends_with("; the game plays silent\n")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A display of 8 bits a pixel has nothing SDL can draw the picture with: the game's own
+// message, and the port's line saying why.
+class EightBitDisplay : public RealWindow {
+ protected:
+  EightBitDisplay() { screen_ = "800x600x8"; }
+};
+
+TEST_F(EightBitDisplay, IsAStartUpFailureThatSaysWhy) {
+  StartGame();
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(1));
+  EXPECT_EQ(Output(),
+            " Fatal error on video initialization ! \r\n  Requires VGA 320x200x256. \r\n");
+  std::string err = Errors();
+  EXPECT_EQ(err.rfind("blorp: no usable display: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
 
 // ---- No display at all ----
 

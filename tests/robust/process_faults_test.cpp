@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,8 @@ struct ProcessRun {
   int signal;           // sent after `after` seconds; 0: none
   double after;         // seconds after the version line
   bool display = true;  // SDL_VIDEODRIVER=offscreen; false: no driver named and no DISPLAY
+  std::vector<std::string> args = {};  // after the program's name
+  std::vector<std::string> env = {};   // besides the usual
 };
 
 struct Ended {
@@ -56,7 +59,8 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
     bool dropped = false;
-    for (const char* name : {"SDL_", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_CONFIG_HOME="})
+    for (const char* name : {"SDL_", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_CONFIG_HOME=",
+                             "XDG_RUNTIME_DIR=", "PULSE_", "PIPEWIRE_", "BLORP_DATA="})
       dropped = dropped || v.rfind(name, 0) == 0;
     if (dropped) continue;
     if (v.rfind(asan, 0) == 0) {
@@ -71,8 +75,11 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
   env.push_back(asan + "detect_leaks=0");
   // The settings file is the test's own, never the user's.
   env.push_back("XDG_CONFIG_HOME=" + folder.string());
+  // No sound server but one the test names: the runtime folder is the test's own.
+  env.push_back("XDG_RUNTIME_DIR=" + folder.string());
   if (run.display) env.push_back("SDL_VIDEODRIVER=offscreen");
-  env.push_back(std::string("SDL_AUDIODRIVER=") + run.audio);
+  if (run.audio != nullptr) env.push_back(std::string("SDL_AUDIODRIVER=") + run.audio);
+  env.insert(env.end(), run.env.begin(), run.env.end());
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -91,10 +98,13 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
   posix_spawn_file_actions_addclose(&actions, err[0]);
   std::string cwd = std::filesystem::current_path();
   std::filesystem::current_path(folder);
-  char program[] = BLORP_PATH;
-  char* argv[] = {program, nullptr};
+  std::vector<std::string> args = {BLORP_PATH};
+  args.insert(args.end(), run.args.begin(), run.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, BLORP_PATH, &actions, nullptr, argv, envp.data());
+  int spawned = posix_spawn(&pid, BLORP_PATH, &actions, nullptr, argv.data(), envp.data());
   std::filesystem::current_path(cwd);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
@@ -200,6 +210,121 @@ TEST(ProcessFaults, EndsAsPromised) {
       EXPECT_EQ(e.out, "B");
     }
   }
+}
+
+// The one line of standard error, whole; empty when there is not exactly one.
+std::string OneLine(const std::string& err) {
+  return !err.empty() && err.find('\n') == err.size() - 1 ? err : std::string();
+}
+
+// Each start that cannot go on says why in one line of the port's on standard error; the
+// game's own lines, if any, stay on standard output.
+TEST(ProcessFaults, AFailedStartSaysWhyInOneLine) {
+  ASSERT_TRUE(std::filesystem::exists(BLORP_DAT_PATH)) << "built by the target blorp_dat";
+  // A display number no X server answers on.
+  int free = 4000;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(free))) ++free;
+  const std::string dos =
+      " Fatal error on video initialization ! \r\n  Requires VGA 320x200x256. \r\n";
+  struct Case {
+    ProcessRun run;
+    std::string out;     // all of standard output
+    const char* starts;  // the line's start
+    const char* ends;    // and its end
+  };
+  const Case cases[] = {
+      {{"no DISPLAY", nullptr, Output::kPipe, 0, 0, false},
+       dos,
+       "blorp: no display: ",
+       "; is DISPLAY or WAYLAND_DISPLAY set?\n"},
+      {{"DISPLAY of no server",
+        nullptr,
+        Output::kPipe,
+        0,
+        0,
+        false,
+        {},
+        {"DISPLAY=:" + std::to_string(free)}},
+       dos,
+       "blorp: no display: ",
+       "; is DISPLAY or WAYLAND_DISPLAY set?\n"},
+      {{"no such audio driver", "no-such-driver", Output::kPipe, SIGTERM, 2.0},
+       "",
+       "blorp: no sound: ",
+       "; the game plays silent\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run.what);
+    fixtures::TempDir folder;
+    std::filesystem::copy_file(BLORP_DAT_PATH, folder.path() / "blorp.dat");
+    Ended e = Start(c.run, folder.path());
+    EXPECT_FALSE(e.timedOut);
+    EXPECT_EQ(e.status, c.run.display ? 0 : 1);
+    if (!c.out.empty()) {
+      EXPECT_EQ(e.out, c.out);
+    }
+    std::string line = OneLine(e.err);
+    EXPECT_EQ(line.rfind(c.starts, 0), 0u) << e.err;
+    EXPECT_TRUE(line.ends_with(c.ends)) << e.err;
+    EXPECT_GT(line.size(), std::string(c.starts).size() + std::string(c.ends).size()) << e.err;
+  }
+}
+
+// Every refusal of the command line or of a file it names: one line naming it, exit code 2,
+// nothing on standard output.
+TEST(ProcessFaults, WhatTheCommandLineNamesIsRefusedWithExitCode2) {
+  ASSERT_TRUE(std::filesystem::exists(BLORP_DAT_PATH)) << "built by the target blorp_dat";
+  fixtures::TempDir folder;
+  const std::string f = folder.path().string();
+  std::filesystem::copy_file(BLORP_DAT_PATH, folder.path() / "blorp.dat");
+  std::filesystem::create_directories(folder.path() / "empty");
+  std::filesystem::create_directories(folder.path() / "frames");
+  std::ofstream(folder.path() / "frames" / "frame00001.png") << "x";
+  std::ofstream(folder.path() / "frames" / "frames.txt") << "frame00001.png 0.000000\n";
+  std::filesystem::create_directories(folder.path() / "pictures");
+  std::ofstream(folder.path() / "pictures" / "frame00001.png") << "x";
+  std::ofstream(folder.path() / "taken.demo") << "x";
+  const std::string demo = std::string(BLORP_DEMOS_DIR) + "/idle.demo";
+  struct Case {
+    ProcessRun run;
+    std::string says;  // in the line
+  };
+  auto run = [](const char* what, std::vector<std::string> args,
+                std::vector<std::string> env = {}) {
+    return ProcessRun{what, "dummy", Output::kPipe, 0, 0, true, std::move(args), std::move(env)};
+  };
+  const Case cases[] = {
+      {run("--data missing", {"--data", f + "/gone.dat"}),
+       "--data " + f + "/gone.dat: no such file or folder"},
+      {run("--data /dev/zero", {"--data", "/dev/zero"}), "--data /dev/zero: not a regular file"},
+      {run("--data a folder without it", {"--data", f + "/empty"}),
+       "--data " + f + "/empty: a folder with no blorp.dat in it"},
+      {run("$BLORP_DATA missing", {}, {"BLORP_DATA=" + f + "/gone"}),
+       "$BLORP_DATA " + f + "/gone: no such file or folder"},
+      {run("--record onto a file", {"--record", f + "/taken.demo"}), f + "/taken.demo"},
+      {run("--frames-out into frames",
+           {"--play", demo, "--headless", "--frames-out", f + "/frames"}),
+       f + "/frames"},
+      {run("--frames-out into frames without their list",
+           {"--play", demo, "--headless", "--frames-out", f + "/pictures"}),
+       f + "/pictures holds frames already"},
+      {run("a bad option", {"--bogus"}), "unrecognized option '--bogus'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run.what);
+    Ended e = Start(c.run, folder.path());
+    EXPECT_FALSE(e.timedOut);
+    EXPECT_EQ(e.status, 2) << e.err;
+    EXPECT_EQ(e.out, "");
+    std::string first = e.err.substr(0, e.err.find('\n') + 1);
+    EXPECT_EQ(first.rfind("blorp: ", 0), 0u) << e.err;
+    EXPECT_NE(first.find(c.says), std::string::npos) << e.err;
+    // A bad option adds the hint; any other refusal is its one line.
+    if (c.run.args.empty() || c.run.args[0] != "--bogus") {
+      EXPECT_EQ(e.err, first);
+    }
+  }
+  EXPECT_EQ(std::filesystem::file_size(folder.path() / "taken.demo"), 1u) << "written over";
 }
 
 }  // namespace
