@@ -23,6 +23,7 @@ constexpr int kMinVolume = 0, kMaxVolume = 100;
 constexpr const char* kTryHelp = "Try 'blorp --help'.\n";
 constexpr size_t kHelpColumn = 26;  // where --help's descriptions start
 constexpr size_t kHelpWidth = 80;   // --help's lines, at most
+constexpr size_t kRoffWidth = 80;   // the man page's source lines, at most, as mandoc asks
 
 enum class Group { kWindow, kFiles, kDemos, kInformation };
 constexpr const char* kGroupTitles[] = {"Window and sound", "Files", "Demos", "Information"};
@@ -237,6 +238,19 @@ std::string Roff(std::string_view text) {
   return out;
 }
 
+// `text` as roff source lines; one that would start with a dot or a quote, which roff reads
+// as a request, starts with the zero-width \& instead.
+std::string RoffLines(const std::string& text) {
+  std::string wrapped = Wrapped(Roff(text), 0, kRoffWidth), out;
+  for (size_t start = 0; start < wrapped.size();) {
+    size_t end = wrapped.find('\n', start) + 1;
+    if (wrapped[start] == '.' || wrapped[start] == '\'') out += "\\&";
+    out.append(wrapped, start, end - start);
+    start = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::variant<Options, ExitRequest> ParseOptions(const std::vector<std::string>& args) {
@@ -340,11 +354,11 @@ std::string OptionsSynopsis() {
 std::string ControlsRoff() {
   std::string text = ".SH CONTROLS\n";
   for (const Control& control : kControls)
-    text += ".TP\n.B " + Roff(control.keys) + "\n" + Roff(control.what) + "\n";
+    text += ".TP\n.B " + Roff(control.keys) + "\n" + RoffLines(control.what);
   return text;
 }
 
-std::string KeyNamesRoff() { return Roff(JoinedKeyNames()) + "\n"; }
+std::string KeyNamesRoff() { return RoffLines(JoinedKeyNames()); }
 
 std::string OptionsRoff() {
   std::string text = ".SH OPTIONS\n";
