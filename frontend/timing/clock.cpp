@@ -3,6 +3,7 @@
 // Host time: monotonic and wall clocks in timer cycles.
 #include "frontend/timing/clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -21,9 +22,13 @@ platform::Cycles NanosToCycles(uint64_t nanos) {
 
 uint64_t CyclesToNanos(platform::Cycles cycles) {
   uint64_t seconds = cycles / platform::kTimerHz, rest = cycles % platform::kTimerHz;
-  return seconds * kNanosPerSecond +
-         (rest * kNanosPerSecond + platform::kTimerHz - 1) / platform::kTimerHz;
+  // rest x 10^9 stays below 1.2 x 10^15; only the whole seconds can run past 64 bits.
+  if (seconds > UINT64_MAX / kNanosPerSecond) return UINT64_MAX;
+  return SaturatingAdd(seconds * kNanosPerSecond,
+                       (rest * kNanosPerSecond + platform::kTimerHz - 1) / platform::kTimerHz);
 }
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
 uint64_t MonotonicNanos() {
   timespec ts{};
@@ -50,10 +55,18 @@ uint32_t LocalTimeOfDayTicks() {
 
 void SleepUntilNanos(uint64_t monotonicNanos) {
   timespec ts{};
+  // time_t holds every second of 64-bit nanoseconds.
   ts.tv_sec = time_t(monotonicNanos / kNanosPerSecond);
   ts.tv_nsec = long(monotonicNanos % kNanosPerSecond);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
   }
+}
+
+std::chrono::steady_clock::time_point SteadyDeadline(uint64_t monotonicNanos) {
+  // steady_clock counts CLOCK_MONOTONIC's nanoseconds in a signed 64-bit number.
+  using Steady = std::chrono::steady_clock;
+  const uint64_t most = uint64_t(Steady::duration::max().count());
+  return Steady::time_point(Steady::duration(int64_t(std::min(monotonicNanos, most))));
 }
 
 }  // namespace frontend

@@ -4,6 +4,7 @@
 // (1,193,182 a second) exactly, with no drift over any run length a machine can reach.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/host.h"
@@ -11,8 +12,11 @@
 namespace frontend {
 
 // ---- Conversions (exact: split into whole seconds and the rest, no 128-bit arithmetic) ----
+// A time past what 64 bits hold stands at UINT64_MAX: a deadline that far off is never, not
+// a wrap to the past.
 platform::Cycles NanosToCycles(uint64_t nanos);   // floor(nanos x 1,193,182 / 10^9)
 uint64_t CyclesToNanos(platform::Cycles cycles);  // ceil(cycles x 10^9 / 1,193,182): never early
+uint64_t SaturatingAdd(uint64_t a, uint64_t b);   // a + b, or UINT64_MAX past it
 
 // ---- Clocks ----
 uint64_t MonotonicNanos();  // CLOCK_MONOTONIC, nanoseconds
@@ -23,5 +27,7 @@ uint32_t LocalTimeOfDayTicks();  // the same for the local time now
 
 // ---- Precise sleeping ----
 void SleepUntilNanos(uint64_t monotonicNanos);  // clock_nanosleep to an absolute time
+// The same time as a steady_clock deadline, held at its largest for a time beyond it.
+std::chrono::steady_clock::time_point SteadyDeadline(uint64_t monotonicNanos);
 
 }  // namespace frontend

@@ -37,6 +37,64 @@ TEST(Clock, SleepTargetIsNeverBeforeTheCycle) {
   }
 }
 
+TEST(Clock, ConversionsSaturateAtTheLimits) {
+  __extension__ typedef unsigned __int128 Wide;
+  // The largest cycle count whose nanoseconds still fit, found from the wide formula.
+  const uint64_t lastFitting = uint64_t((Wide(UINT64_MAX) * 1193182) / 1000000000);
+  struct Case {
+    uint64_t cycles;
+    uint64_t nanos;
+  } cases[] = {
+      {lastFitting, uint64_t((Wide(lastFitting) * 1000000000 + 1193181) / 1193182)},
+      {lastFitting + 1, UINT64_MAX},
+      {uint64_t(INT64_MAX), UINT64_MAX},
+      {uint64_t(INT64_MAX) + 1, UINT64_MAX},
+      {UINT64_MAX - 1, UINT64_MAX},
+      {UINT64_MAX, UINT64_MAX},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CyclesToNanos(c.cycles), c.nanos) << c.cycles;
+  // Nanoseconds never overflow on the way to cycles: the whole range converts exactly.
+  for (uint64_t ns : {uint64_t(INT64_MAX), uint64_t(INT64_MAX) + 1, UINT64_MAX - 1, UINT64_MAX})
+    EXPECT_EQ(NanosToCycles(ns), uint64_t(Wide(ns) * 1193182 / 1000000000)) << ns;
+}
+
+TEST(Clock, SaturatingAddStopsAtTheTop) {
+  struct Case {
+    uint64_t a, b, sum;
+  } cases[] = {
+      {0, 0, 0},
+      {1, 2, 3},
+      {UINT64_MAX - 1, 1, UINT64_MAX},
+      {UINT64_MAX - 1, 2, UINT64_MAX},
+      {uint64_t(1) << 63, uint64_t(1) << 63, UINT64_MAX},
+      {UINT64_MAX, UINT64_MAX, UINT64_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frontend::SaturatingAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
+    EXPECT_EQ(frontend::SaturatingAdd(c.b, c.a), c.sum) << c.b << " + " << c.a;
+  }
+}
+
+TEST(Clock, SteadyDeadlineHoldsFarTimesAtTheEnd) {
+  using Steady = std::chrono::steady_clock;
+  struct Case {
+    uint64_t nanos;
+    int64_t count;
+  } cases[] = {
+      {0, 0},
+      {123456789, 123456789},
+      {uint64_t(INT64_MAX), INT64_MAX},
+      {uint64_t(INT64_MAX) + 1, INT64_MAX},
+      {UINT64_MAX, INT64_MAX},
+  };
+  for (const Case& c : cases) {
+    Steady::time_point at = frontend::SteadyDeadline(c.nanos);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count(),
+              c.count)
+        << c.nanos;
+  }
+}
+
 TEST(Clock, TicksSinceMidnight) {
   struct Case {
     uint64_t nanos;
