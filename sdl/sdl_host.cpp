@@ -140,25 +140,32 @@ void SdlHost::SleepUntil(platform::Cycles until) { Sleep(until, false); }
 void SdlHost::AwaitKeystroke(platform::Cycles until) { Sleep(until, true); }
 
 // Only a quit ends a sleep early, unless the game waits for a keystroke: while it plays, a key
-// that woke it would only be looked at after the wait, at the cost of a wake-up for each.
+// that woke it would only be looked at after the wait, at the cost of a wake-up for each. A
+// quit not yet delivered ends it at once, and a time beyond the clock's range is waited for
+// as never, which a quit still ends.
 void SdlHost::Sleep(platform::Cycles until, bool onInput) {
   Shared& s = state_->shared;
   state_->WakeIfOwed();
-  uint64_t deadline = s.startNanos + frontend::CyclesToNanos(until);
+  uint64_t deadline = frontend::SaturatingAdd(s.startNanos, frontend::CyclesToNanos(until));
   uint64_t wakeAt = state_->wakeEstimate.WakeAt(deadline);
+  std::unique_lock<std::mutex> lock(s.mutex);
+  const uint64_t& count = onInput ? s.inputCount : s.quitCount;
+  const uint64_t seen = count;
+  auto ended = [&] { return count != seen || (s.quitRequested && !s.quitDelivered); };
   if (frontend::MonotonicNanos() < wakeAt) {
-    std::unique_lock<std::mutex> lock(s.mutex);
-    const uint64_t& count = onInput ? s.inputCount : s.quitCount;
-    uint64_t seen = count;
     s.awaitingInput = onInput;
-    bool woken = s.inputArrived.wait_until(
-        lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wakeAt)),
-        [&] { return count != seen; });
+    bool woken = s.inputArrived.wait_until(lock, frontend::SteadyDeadline(wakeAt), ended);
     s.awaitingInput = false;
     if (woken) return;
     state_->wakeEstimate.Woke(frontend::MonotonicNanos() - wakeAt);
   }
-  while (frontend::MonotonicNanos() < deadline) sched_yield();
+  // The last stretch spins for the exact time; the lock is let go between looks, and a quit
+  // that comes meanwhile (the stop watch or the window thread) still ends it.
+  while (!ended() && frontend::MonotonicNanos() < deadline) {
+    lock.unlock();
+    sched_yield();
+    lock.lock();
+  }
 }
 
 void SdlHost::Pump() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -320,6 +321,34 @@ TEST(Host, OnlyAKeystrokeWaitOrAQuitEndsASleepEarly) {
     else
       EXPECT_GE(slept, 1.0) << c.name;
     if (c.event == SDL_KEYDOWN) host.Pump();  // takes the key; a quit delivered would end it all
+  }
+}
+
+// A sleep however far off, even past what the clock can count, ends at a quit, one that came
+// before it as well as during it.
+TEST(Host, AQuitEndsASleepHoweverFarItsTime) {
+  NoDisplay();
+  for (platform::Cycles far :
+       {platform::Cycles(3600) * platform::kTimerHz, platform::Cycles(1) << 62, UINT64_MAX}) {
+    sdlhost::SdlHost host;
+    std::atomic<bool> slept{false};
+    std::thread sleeper([&] {
+      host.SleepUntil(far == UINT64_MAX ? far : host.Now() + far);
+      slept = true;
+    });
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!slept && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!slept) {
+      // A sleeper that never ends cannot be joined: the test ends here, failed.
+      ADD_FAILURE() << "a sleep of " << far << " cycles went on after a quit";
+      std::fflush(nullptr);
+      std::_Exit(1);
+    }
+    sleeper.join();
   }
 }
 
