@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -140,6 +141,17 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
   close(fd);
+  return true;
+}
+
+// Adds a clock record's count to `moved`, the clock's movement so far; false once either
+// passes a day, which no game reaches and a wait would take that long to reach.
+bool ClockWithinADay(const DemoRecord& r, uint64_t& moved) {
+  using Kind = DemoRecord::Kind;
+  if (r.kind != Kind::kNowAfterRead && r.kind != Kind::kNowAfterWait && r.kind != Kind::kNowAt)
+    return true;
+  if (r.count > kMaxDemoClockCycles - std::min(moved, kMaxDemoClockCycles)) return false;
+  moved += r.count;
   return true;
 }
 
@@ -488,6 +500,7 @@ DemoOpenResult ReadDemo(const std::vector<uint8_t>& bytes, const std::optional<D
   uint32_t fileCrc = Crc32(b, headerSize);
   Demo& demo = result.demo;
   std::string note;
+  uint64_t clockMoved = 0;  // timer cycles, every clock record's count added up
   for (;;) {
     if (at == size) {
       note = "demo has no end mark (the recording stopped); it replays up to its last block";
@@ -534,6 +547,9 @@ DemoOpenResult ReadDemo(const std::vector<uint8_t>& bytes, const std::optional<D
       if (n == 0)
         return fail(DemoStatus::kCorrupt,
                     "demo damaged (block " + std::to_string(demo.blocks) + " holds a bad record)");
+      if (!ClockWithinADay(record, clockMoved))
+        return fail(DemoStatus::kCorrupt, "demo damaged (block " + std::to_string(demo.blocks) +
+                                              " moves the clock past a day)");
       used += n;
     }
     demo.records.insert(demo.records.end(), payload, payload + length);

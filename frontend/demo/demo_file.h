@@ -120,6 +120,10 @@ enum class DemoStatus {
   kCorrupt
 };
 
+// No game runs a day: a clock record that moves the clock more than this, or clock records
+// that together move it more (their counts added up), make a demo damaged.
+inline constexpr uint64_t kMaxDemoClockCycles = 86400ull * 1193182;  // a day of timer cycles
+
 struct Demo {
   DemoHeader header;
   std::vector<uint8_t> records;  // every whole block's records, one after the other

@@ -130,8 +130,16 @@ TEST(DemoRecords, EveryKindComesBackAsWritten) {
   }
 }
 
+bool IsClock(const DemoRecord& r) {
+  return r.kind == Kind::kNowAfterRead || r.kind == Kind::kNowAfterWait || r.kind == Kind::kNowAt;
+}
+
 TEST(DemoRecords, ThroughAFileInBlocks) {
+  // Clock jumps past a day decode (above), but a file holding them is damaged (below).
   std::vector<DemoRecord> all = AllKinds();
+  std::erase_if(all, [](const DemoRecord& r) {
+    return IsClock(r) && r.count > frontend::kMaxDemoClockCycles;
+  });
   std::vector<std::vector<DemoRecord>> blocks(3);
   for (size_t i = 0; i < all.size(); ++i) blocks[i * 3 / all.size()].push_back(all[i]);
   auto opened = frontend::ReadDemo(WriteDemo(blocks), Header().data, false);
@@ -156,6 +164,28 @@ TEST(DemoRecords, PumpsInARowBecomeOneRunAndInputsBreakIt) {
 }
 
 // ---- Files refused, and files taken in part ----
+
+DemoRecord Clock(Kind kind, uint64_t count) {
+  return Make(kind, [&](DemoRecord& r) { r.count = count; });
+}
+
+std::vector<uint8_t> Encoded(const std::vector<DemoRecord>& records) {
+  std::vector<uint8_t> out;
+  for (const DemoRecord& r : records) frontend::EncodeRecord(r, out);
+  return out;
+}
+
+TEST(DemoOpen, ADayOfClockIsTakenWhole) {
+  // Exactly a day, in one record or in pieces, is still a demo.
+  for (const auto& records :
+       {std::vector<DemoRecord>{Clock(Kind::kNowAfterRead, frontend::kMaxDemoClockCycles)},
+        std::vector<DemoRecord>{Clock(Kind::kNowAfterWait, frontend::kMaxDemoClockCycles / 2),
+                                Clock(Kind::kNowAfterRead, frontend::kMaxDemoClockCycles / 2)}}) {
+    auto opened = frontend::ReadDemo(WriteDemo({records}), Header().data, false);
+    ASSERT_EQ(opened.status, DemoStatus::kOk) << opened.message;
+    EXPECT_EQ(Records(opened.demo), records);
+  }
+}
 
 struct BadCase {
   const char* name;
@@ -233,6 +263,17 @@ TEST(DemoOpen, EachKindOfBadFileIsToldApart) {
       {"record across blocks", blocks({{0, {0x84, 0x48}}, {1, {0x00}}}), DemoStatus::kCorrupt,
        "block 0 holds a bad record"},
       {"empty block", blocks({{0, {}}}), DemoStatus::kCorrupt, "block 0 is empty"},
+      {"clock jump of 2^62", blocks({{0, Encoded({Clock(Kind::kNowAfterRead, 1ull << 62)})}}),
+       DemoStatus::kCorrupt, "block 0 moves the clock past a day"},
+      {"clock jump past a day",
+       blocks({{0, Encoded({Clock(Kind::kNowAfterWait, frontend::kMaxDemoClockCycles + 1)})}}),
+       DemoStatus::kCorrupt, "block 0 moves the clock past a day"},
+      {"clock set past a day", blocks({{0, Encoded({Clock(Kind::kNowAt, UINT64_MAX)})}}),
+       DemoStatus::kCorrupt, "block 0 moves the clock past a day"},
+      {"clock past a day in steps",
+       blocks({{0, Encoded({Clock(Kind::kNowAfterRead, frontend::kMaxDemoClockCycles)})},
+               {1, Encoded({Clock(Kind::kNowAfterRead, 1)})}}),
+       DemoStatus::kCorrupt, "block 1 moves the clock past a day"},
       {"end mark byte", flip(good.size() - 2), DemoStatus::kCorrupt, "end mark does not match"},
       {"bytes after the end mark",
        [](std::vector<uint8_t> b) {
