@@ -5,11 +5,13 @@
 // order; every call that has no record of its own is one the machine computes itself.
 #include "frontend/demo/demo_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 
+#include "frontend/timing/clock.h"
 #include "platform/machine.h"
 
 namespace frontend {
@@ -20,6 +22,10 @@ using platform::Cycles;
 using Kind = DemoRecord::Kind;
 
 constexpr uint8_t kEscapeChar = 27;
+// A paced replay looks at the player at least this often while it waits (10 ms, under a
+// frame), and makes up at most this much lateness (50 ms) before it takes up the pace afresh.
+constexpr Cycles kPaceSliceCycles = platform::kTimerHz / 100;
+constexpr Cycles kCatchUpCycles = platform::kTimerHz / 20;
 
 DemoRecord Input(Kind kind) {
   DemoRecord r;
@@ -255,7 +261,8 @@ struct DemoReplay::State {
   std::optional<Cycles> wait;
   bool clockStarted = false;
   Cycles firstRead = 0, lastRead = 0;
-  Cycles innerStart = 0;  // the inner host's clock at the first read
+  // The pace's anchor: a read of the demo's clock and the inner host's clock it was kept at.
+  Cycles paceDemo = 0, paceInner = 0;
   std::atomic<bool> leaving{false};
   ReplayStats stats;
 
@@ -327,14 +334,26 @@ struct DemoReplay::State {
     CheckLeave();
   }
 
-  // Keeps the recorded pace: the inner host's clock is run up to the read's time.
+  // Keeps the recorded pace: the inner host's clock is run up to the read's time, counted from
+  // the anchor. Lateness up to kCatchUpCycles is made up, so the waits' own does not add up to
+  // a drift; a replay held up longer (the process stopped, the machine busy) takes this read as
+  // its anchor and goes on at its pace, where catching up would run it fast. The wait is cut
+  // into slices, each after a look at the player, so that leaving ends even a wait the demo
+  // makes an hour long within a frame.
   void Pace(Cycles now) {
     platform::Host& inner = *options.inner;
-    if (!clockStarted) innerStart = inner.Now();
-    Cycles target = innerStart + (now - firstRead);
-    while (inner.Now() < target) {
+    Cycles innerNow = inner.Now();
+    if (!clockStarted) paceDemo = now, paceInner = innerNow;
+    // `now` is never below an earlier read, so the difference is a time.
+    Cycles target = SaturatingAdd(paceInner, now - paceDemo);
+    if (innerNow > target && innerNow - target > kCatchUpCycles) {
+      paceDemo = now, paceInner = innerNow;
+      return;
+    }
+    while (innerNow < target) {
       PumpInner();
-      inner.SleepUntil(target);
+      inner.SleepUntil(std::min(target, SaturatingAdd(innerNow, kPaceSliceCycles)));
+      innerNow = inner.Now();
     }
   }
 };

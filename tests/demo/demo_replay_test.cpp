@@ -369,6 +369,54 @@ TEST(DemoReplay, PacedOverAHostAtTheRecordedTimes) {
   EXPECT_EQ(left.Run(Game).outcome, ReplayOutcome::kLeft);
 }
 
+// A window host whose process stood still once: after frame `at` its clock is `stall`
+// further on, as after a SIGSTOP.
+class StallingHost : public HeadlessHost {
+ public:
+  StallingHost(size_t at, Cycles stall) : at_(at), stall_(stall) {}
+  void Present(const uint8_t* pixels, const uint8_t* dac) override {
+    HeadlessHost::Present(pixels, dac);
+    if (Frames().size() == at_) offset_ = stall_;
+  }
+  Cycles Now() override { return HeadlessHost::Now() + offset_; }
+  void SleepUntil(Cycles until) override {
+    HeadlessHost::SleepUntil(until - std::min(until, offset_));
+  }
+  // Each frame's time on this host's own clock.
+  Cycles FrameTime(size_t index) const {
+    return Frames()[index].time + (index + 1 > at_ ? offset_ : 0);
+  }
+
+ private:
+  size_t at_;
+  Cycles stall_, offset_ = 0;
+};
+
+// After a stall the replay goes on at the recorded pace from where it was let go: the frames
+// after it are as far apart as they were recorded, not shown at once to catch up.
+TEST(DemoReplay, AfterAStallThePaceGoesOnAsRecorded) {
+  Folder folder;
+  Recording rec = RecordKeyboardGame();
+  Demo demo = Open(rec.bytes);
+  const size_t at = 10;
+  ASSERT_GT(rec.frames.size(), at + 10);
+  StallingHost window(at, 5 * platform::kTimerHz);
+  frontend::ReplayOptions options;
+  options.inner = &window;
+  frontend::DemoReplay replay(demo, options);
+  ReplayStats stats = replay.Run(Game);
+  EXPECT_EQ(stats.outcome, ReplayOutcome::kFinished) << stats.message;
+  ASSERT_EQ(window.Frames().size(), rec.frames.size());
+  for (size_t i = 1; i < rec.frames.size(); ++i) {
+    Cycles shown = window.FrameTime(i) - window.FrameTime(i - 1);
+    Cycles recorded = rec.frameTimes[i] - rec.frameTimes[i - 1];
+    if (i == at)
+      EXPECT_GE(shown, recorded + 5 * platform::kTimerHz) << "the stall itself";
+    else
+      EXPECT_EQ(shown, recorded) << "frame " << i;
+  }
+}
+
 // ---- Size ----
 
 TEST(DemoSize, AMinuteOfIdlePlayTakesAFewKilobytes) {
