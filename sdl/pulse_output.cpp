@@ -39,6 +39,9 @@ constexpr pa_usec_t kFirstClockUsec = 30000;
 // The delay covers the sink mixing a stretch ahead, the transit, the margin the rendering
 // leaves for changes on their way, and this much for the thread being woken late.
 constexpr double kSlackSeconds = 0.003;
+// A server that has not taken the stream this long after the connection began (stopped, say,
+// or swamped) counts as none: the game goes on silent and tries again at a later tone.
+constexpr pa_usec_t kConnectUsec = 200000;
 
 }  // namespace
 
@@ -53,7 +56,11 @@ struct PulseOutput::State {
   pa_stream* stream = nullptr;
   int pokeFd = -1;
   pa_io_event* pokeEvent = nullptr;
-  bool open = false;  // opened: from here a failure is a loss
+  bool open = false;        // the stream plays: written from here on
+  bool failed = false;      // the connection or the stream failed, or took too long
+  bool timedOut = false;    // the server did not answer in time (it is there, or was)
+  bool reportLoss = false;  // the output is handed over: a failure is told through `lost`
+  pa_time_event* connectTimer = nullptr;
   frontend::AheadStream ahead;
   int64_t writeIndex = 0;   // the server's, in samples: where its next write lands
   std::vector<float> held;  // what a write after a change sends first
@@ -61,9 +68,11 @@ struct PulseOutput::State {
   pa_time_event* clockTimer = nullptr;
   uint64_t timingAsked = 0, timingReceived = 0;
 
-  bool Connect();
+  bool Connect(bool awaitAnswer);
+  void Fail();
   bool OpenStream();
   bool StartClock();
+  void Started();
   void AskClock();
   bool Clock(int64_t& sample, double& cycle);
   void Write();
@@ -75,24 +84,35 @@ namespace {
 
 void SignalState(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop, 0); }
 
+// The connection is made step by step on the loop's thread, each step in the callback of the
+// one before: no thread waits on the server, so one that stops answering holds nothing up,
+// and the connection's timer gives it up.
 void ContextState(pa_context* context, void* self) {
   auto& s = *static_cast<PulseOutput::State*>(self);
   pa_context_state_t state = pa_context_get_state(context);
-  if (state == PA_CONTEXT_FAILED && s.open) s.lost(s.user);
-  SignalState(s.loop);
+  if (state == PA_CONTEXT_READY && !s.stream && !s.failed && !s.OpenStream()) s.Fail();
+  if (!PA_CONTEXT_IS_GOOD(state)) s.Fail();
 }
 
 void StreamState(pa_stream* stream, void* self) {
   auto& s = *static_cast<PulseOutput::State*>(self);
   pa_stream_state_t state = pa_stream_get_state(stream);
-  if (state == PA_STREAM_FAILED && s.open) s.lost(s.user);
-  SignalState(s.loop);
+  if (state == PA_STREAM_READY && !s.ahead.Started() && !s.failed && !s.StartClock()) s.Fail();
+  if (!PA_STREAM_IS_GOOD(state)) s.Fail();
 }
 
-void TimingDone(pa_stream*, int, void* self) {
+void TimingDone(pa_stream*, int success, void* self) {
   auto& s = *static_cast<PulseOutput::State*>(self);
   s.timingReceived = frontend::MonotonicNanos();
-  SignalState(s.loop);
+  if (!success || s.failed) return s.Fail();
+  s.Started();
+}
+
+void ConnectDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+  auto& s = *static_cast<PulseOutput::State*>(self);
+  if (s.open || s.failed) return;
+  s.timedOut = true;
+  s.Fail();
 }
 
 // The timer's measurement, for the writer to take where a jump is not heard.
@@ -120,7 +140,7 @@ void Poked(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* se
 
 }  // namespace
 
-bool PulseOutput::State::Connect() {
+bool PulseOutput::State::Connect(bool awaitAnswer) {
   loop = pa_threaded_mainloop_new();
   if (!loop) return false;
   pa_threaded_mainloop_set_name(loop, "blorp-sound");
@@ -138,18 +158,34 @@ bool PulseOutput::State::Connect() {
   pa_context_set_state_callback(context, &ContextState, this);
   // Never start a server: a desktop without one plays through SDL's other drivers instead.
   if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+  connectTimer = pa_context_rttime_new(context, pa_rtclock_now() + kConnectUsec, &ConnectDue, this);
+  if (!connectTimer) return false;
+  reportLoss = !awaitAnswer;
   pa_threaded_mainloop_lock(loop);
   if (pa_threaded_mainloop_start(loop) < 0) {
     pa_threaded_mainloop_unlock(loop);
     return false;
   }
-  pa_context_state_t state;
-  while ((state = pa_context_get_state(context)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state))
-    pa_threaded_mainloop_wait(loop);
-  open = state == PA_CONTEXT_READY && OpenStream() && StartClock();
-  if (open) Write();
+  // The connection's timer ends this wait within its time, whatever the server does.
+  while (awaitAnswer && !open && !failed) pa_threaded_mainloop_wait(loop);
+  // A server that was there and did not answer keeps the output, lost at once, so that a later
+  // tone tries it again; with none there at all, SDL's drivers may find another device.
+  bool kept = !failed || timedOut;
+  if (kept && !reportLoss) {
+    reportLoss = true;
+    if (failed) lost(user);
+  }
   pa_threaded_mainloop_unlock(loop);
-  return open;
+  return kept;
+}
+
+// On the loop's thread, the loop locked: a step failed. Told once, and only once handed over.
+void PulseOutput::State::Fail() {
+  if (!failed) {
+    failed = true;
+    if (reportLoss) lost(user);
+  }
+  SignalState(loop);
 }
 
 // The loop locked from here on.
@@ -167,13 +203,8 @@ bool PulseOutput::State::OpenStream() {
   attr.prebuf = 0;
   attr.minreq = bytes(kRequestSeconds);
   attr.fragsize = uint32_t(-1);
-  if (pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                 nullptr) < 0)
-    return false;
-  pa_stream_state_t state;
-  while ((state = pa_stream_get_state(stream)) != PA_STREAM_READY && PA_STREAM_IS_GOOD(state))
-    pa_threaded_mainloop_wait(loop);
-  return state == PA_STREAM_READY;
+  return pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
+                                    nullptr) >= 0;
 }
 
 // Where the stream stands, from the timing the server last gave: the sample it reads next
@@ -197,19 +228,25 @@ bool PulseOutput::State::StartClock() {
   timingReceived = 0;
   pa_operation* op = pa_stream_update_timing_info(stream, &TimingDone, this);
   if (!op) return false;
-  while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop);
   pa_operation_unref(op);
+  return true;
+}
+
+// The clock's answer came: the stream starts on it and is written at once.
+void PulseOutput::State::Started() {
   const pa_timing_info* t = pa_stream_get_timing_info(stream);
   int64_t sample;
   double cycle;
-  if (!t || !Clock(sample, cycle)) return false;
+  if (!t || !Clock(sample, cycle)) return Fail();
   sinkSeconds = double(t->configured_sink_usec) / 1e6;
   double safe = sinkSeconds + kTransitSeconds;
   double delay = safe + frontend::AheadStream::kMarginSeconds + kSlackSeconds;
   ahead.Start(sample, cycle, safe, delay);
   pa_stream_set_write_callback(stream, &Requested, this);
   clockTimer = pa_context_rttime_new(context, pa_rtclock_now() + kFirstClockUsec, &ClockDue, this);
-  return true;
+  open = true;
+  Write();
+  SignalState(loop);
 }
 
 void PulseOutput::State::AskClock() {
@@ -227,7 +264,7 @@ void PulseOutput::State::AskClock() {
 // that under AddressSanitizer, and the sink takes a change's first sample 8 ms after it is
 // made at the earliest.
 void PulseOutput::State::Write() {
-  if (!stream || !ahead.Started()) return;
+  if (!open || failed) return;
   size_t wanted = pa_stream_writable_size(stream);
   if (wanted == size_t(-1)) wanted = 0;
   const int64_t until = writeIndex + int64_t(wanted / sizeof(float));
@@ -269,9 +306,9 @@ void PulseOutput::State::Send(int64_t first, const float* samples, size_t count)
 void PulseOutput::State::Close() {
   if (!loop) return;
   pa_threaded_mainloop_lock(loop);
-  if (clockTimer) {
-    pa_threaded_mainloop_get_api(loop)->time_free(clockTimer);
-    clockTimer = nullptr;
+  for (pa_time_event** timer : {&clockTimer, &connectTimer}) {
+    if (*timer) pa_threaded_mainloop_get_api(loop)->time_free(*timer);
+    *timer = nullptr;
   }
   if (pokeEvent) {
     pa_threaded_mainloop_get_api(loop)->io_free(pokeEvent);
@@ -299,14 +336,14 @@ void PulseOutput::State::Close() {
 }
 
 std::unique_ptr<PulseOutput> PulseOutput::Open(int sampleRate, uint64_t clockStart, Update update,
-                                               Lost lost, void* user) {
+                                               Lost lost, void* user, bool awaitAnswer) {
   auto state = std::make_unique<State>();
   state->sampleRate = sampleRate;
   state->clockStart = clockStart;
   state->update = update;
   state->lost = lost;
   state->user = user;
-  if (!state->Connect()) {
+  if (!state->Connect(awaitAnswer)) {
     state->Close();
     return nullptr;
   }

@@ -21,14 +21,19 @@ class PulseOutput {
   // thread.
   using Update = frontend::AheadStream::Piece (*)(void* user, frontend::AheadStream& ahead,
                                                   int64_t until, int64_t most);
-  // The server or the stream has gone; nothing is asked for any more. On the output's thread.
+  // The server or the stream has gone, or never answered; nothing is asked for any more. On
+  // the output's thread, or on the opening one just before Open returns.
   using Lost = void (*)(void* user);
 
   // ---- Opening and closing (one thread at a time) ----
   // Connects, opens the stream and starts `ahead` on its clock, in timer cycles counted from
-  // the monotonic nanosecond `clockStart`; nullptr, soon, when there is no server.
+  // the monotonic nanosecond `clockStart`, all on the output's thread. A server that has not
+  // taken the stream 200 ms after the start counts as lost. With `awaitAnswer` this waits for
+  // the outcome, 200 ms at most: nullptr, soon, when there is no server; a server that did not
+  // answer gives an output lost at once. Without, it returns at once, and a failure comes as
+  // a loss; a tone meanwhile waits in the synth.
   static std::unique_ptr<PulseOutput> Open(int sampleRate, uint64_t clockStart, Update update,
-                                           Lost lost, void* user);
+                                           Lost lost, void* user, bool awaitAnswer = true);
   ~PulseOutput();  // ends the stream, the connection and the thread; `update` has run its last
   PulseOutput(const PulseOutput&) = delete;
   PulseOutput& operator=(const PulseOutput&) = delete;

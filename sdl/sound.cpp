@@ -80,16 +80,21 @@ void ForgetChanges(Shared& s) {
 // waiting.
 bool OpenDevice(Shared& shared) {
   SoundOutput output;
+  bool first;
   {
     std::lock_guard<std::mutex> lock(shared.audioMutex);
     output = shared.output;
+    first = !shared.soundStarted;
     shared.soundRest.Restart();
     shared.pulseLost = false;
     shared.soundClock.Restart();
   }
   if (output == SoundOutput::kPulse) {
+    // Only the first opening waits for the server's answer, to know whether there is one; a
+    // later one connects on the stream's thread, so a server that stops answering never holds
+    // this thread, nor through it the frames, and a failure comes as a loss.
     std::unique_ptr<PulseOutput> pulse =
-        PulseOutput::Open(kSampleRate, shared.startNanos, &PulseUpdate, &PulseLost, &shared);
+        PulseOutput::Open(kSampleRate, shared.startNanos, &PulseUpdate, &PulseLost, &shared, first);
     std::lock_guard<std::mutex> lock(shared.audioMutex);
     // The first try keeps them for SDL's drivers to play instead.
     if (!pulse && shared.soundStarted) ForgetChanges(shared);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // The PulseAudio output on a private server: there or not at all, asked for more rarely,
-// updated at once when poked, on a thread of its own that ends with it.
+// updated at once when poked, on a thread of its own that ends with it; a server gone or
+// stopped holds nothing up, and is heard again once it is back.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -210,6 +212,65 @@ TEST_F(PulseHost, WhenTheServerGoesItGoesOnSilent) {
       EXPECT_EQ(ThreadsNamedBy("blorp-sound", 0), 0) << "tone " << tone;
     }
   }
+}
+
+// A server that stops answering (SIGSTOP) holds nothing up: a game in a window (SDL's
+// offscreen one) makes its frames and tones on, silent; once the server goes on again, a later
+// tone is heard.
+TEST_F(PulseHost, AStoppedServerHoldsNoFrameAndIsHeardAgainOnceItGoesOn) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ASSERT_TRUE(server().StartRecording());
+  {
+    sdlhost::SdlHost host;
+    ASSERT_TRUE(host.SetDisplay(true));
+    ASSERT_TRUE(tones::Rests(host, 4)) << "opened at the start, then closed to rest";
+    server().Freeze();
+    // The game: frames at 70 a second, a tone starting every tenth; its own thread, so that a
+    // game held up fails the test rather than holding it.
+    constexpr int kFrames = 140;
+    std::atomic<int> frames{0};
+    std::thread game([&] {
+      const std::vector<uint8_t> pixels(64000, 1), dac(768, 63);
+      for (int frame = 0; frame < kFrames; ++frame) {
+        platform::Cycles at = host.Now();
+        host.Present(pixels.data(), dac.data());
+        if (frame % 10 == 0) host.Speaker(184);
+        if (frame % 10 == 4) host.Speaker(0);
+        host.Pump();
+        host.SleepUntil(at + platform::kTimerHz / 70);
+        ++frames;
+      }
+    });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (frames < kFrames && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(frames, kFrames) << "the game's frames stopped with the server";
+    server().Thaw();
+    game.join();
+    host.Speaker(0);
+    // Tones until one finds a stream on the server, and then one more, heard whole.
+    bool streaming = false;
+    for (int tone = 0; tone < 20 && !streaming; ++tone) {
+      ASSERT_TRUE(tones::Rests(host, 4)) << "tone " << tone;
+      platform::Cycles on = host.Now();
+      host.Speaker(184);
+      host.SleepUntil(on + platform::kTimerHz / 5);
+      host.Speaker(0);
+      streaming = server().Streams() == 1;
+    }
+    ASSERT_TRUE(streaming) << "no tone reached the server once it went on";
+    ASSERT_TRUE(tones::Rests(host, 4));
+    platform::Cycles on = host.Now();
+    host.Speaker(184);
+    host.SleepUntil(on + platform::kTimerHz / 5);
+    host.Speaker(0);
+    ASSERT_TRUE(tones::Rests(host, 4));
+  }
+  std::vector<float> heard = server().StopRecording();
+  size_t sounding =
+      size_t(std::count_if(heard.begin(), heard.end(), [](float v) { return v != 0; }));
+  EXPECT_GE(sounding, size_t(48000 / 5)) << "a whole tone of 200 ms heard after the server went on";
+  unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ class PulseServer {
     }
   }
   ~PulseServer() {
+    Thaw();  // a stopped server would keep its SIGTERM until it went on
     StopRecording();
     Stop(server_);
   }
@@ -68,6 +69,15 @@ class PulseServer {
     StopRecording();
     if (server_ > 0) kill(server_, SIGKILL);
     Stop(server_);
+  }
+  // The server stopped where it stands (SIGSTOP), answering nothing, and going on again; while
+  // it is stopped, Streams() and the recording wait for it, so a test asks neither.
+  void Freeze() {
+    if (server_ > 0 && !frozen_) frozen_ = kill(server_, SIGSTOP) == 0;
+  }
+  void Thaw() {
+    if (frozen_) kill(server_, SIGCONT);
+    frozen_ = false;
   }
   const std::string& Address() const { return address_; }  // for PULSE_SERVER
   // The client's side of it for this process: PULSE_SERVER, and a cookie kept in its folder.
@@ -185,6 +195,7 @@ class PulseServer {
   pid_t recorder_ = -1;
   std::string recording_;
   bool ok_ = false;
+  bool frozen_ = false;
 };
 
 }  // namespace fixtures
