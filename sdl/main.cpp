@@ -33,6 +33,7 @@ sdlhost::HostConfig HostConfigFor(const frontend::Settings& s, const frontend::O
   config.volume = s.volume;
   config.mute = s.mute;
   config.screenshots = frontend::ChooseScreenshotFolder(options.screenshots, s.screenshots, env);
+  config.screenshotSize = s.screenshotSize;
   config.bindings = frontend::BindingsFrom(s);
   return config;
 }

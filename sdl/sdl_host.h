@@ -24,7 +24,8 @@ struct HostConfig {
   int volume = 100;   // per cent of the full level
   bool mute = false;  // silent until the mute key (F8)
   // ---- Files and keys ----
-  std::string screenshots;         // the folder F12 saves into, made on first use; "": here
+  std::string screenshots;  // the folder F12 saves into, made on first use; "": here
+  frontend::ScreenshotSize screenshotSize = frontend::ScreenshotSize::kExact;  // what F12 saves
   frontend::KeyBindings bindings;  // keys beside the game's own
   // ---- The end ----
   // Given the window (size in a window, fullscreen, display) and the mute as the player left

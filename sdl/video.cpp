@@ -371,7 +371,8 @@ void Video::Screenshot() {
   // Standard output is the game's own: what the port says goes to standard error. A save that
   // fails says why there, and the game goes on.
   frontend::Saved saved =
-      frontend::SaveScreenshot(shared_.config.screenshots, shown_.pixels.data(), shown_.dac.data());
+      frontend::SaveScreenshot(shared_.config.screenshots, shown_.pixels.data(), shown_.dac.data(),
+                               shared_.config.screenshotSize);
   std::string text = frontend::SavedText(saved, frontend::ProcessEnvironment());
   std::fwrite(text.data(), 1, text.size(), stderr);
 }

@@ -90,6 +90,12 @@ const OptionSpec kOptions[] = {
      [](Options& o, const char* v) {
        return ParseName(v, o.screenshots, "screenshots", "a folder name");
      }},
+    {"shot-size", 0, "SIZE", Group::kFiles, "F12 saves exact 320 x 200 or shown 4:3 (1280 x 960)",
+     [](Options& o, const char* v) -> std::string {
+       o.screenshotSize = ScreenshotSizeNamed(v);
+       if (o.screenshotSize) return {};
+       return "invalid value '" + std::string(v) + "' for --shot-size: exact or shown";
+     }},
     {"config", 0, "FILE", Group::kFiles, "read and keep the settings in FILE",
      [](Options& o, const char* v) { return ParseName(v, o.config, "config", "a file name"); }},
     {"record", 0, "FILE", Group::kDemos, "record the game played as the demo FILE",
@@ -252,6 +258,16 @@ std::string RoffLines(const std::string& text) {
 }
 
 }  // namespace
+
+std::optional<ScreenshotSize> ScreenshotSizeNamed(std::string_view name) {
+  for (ScreenshotSize size : {ScreenshotSize::kExact, ScreenshotSize::kShown})
+    if (name == ScreenshotSizeName(size)) return size;
+  return std::nullopt;
+}
+
+const char* ScreenshotSizeName(ScreenshotSize size) {
+  return size == ScreenshotSize::kShown ? "shown" : "exact";
+}
 
 std::variant<Options, ExitRequest> ParseOptions(const std::vector<std::string>& args) {
   std::vector<std::string> copies = args;

@@ -6,10 +6,19 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 namespace frontend {
+
+// ---- Screenshot sizes ----
+// What F12 saves: the 320 x 200 colour indices as the game drew them, or the picture as a
+// window shows it, 4:3 at 1280 x 960 (the game's pixels are not square); both indexed, the
+// same colours.
+enum class ScreenshotSize { kExact, kShown };
+std::optional<ScreenshotSize> ScreenshotSizeNamed(std::string_view name);  // "exact", "shown"
+const char* ScreenshotSizeName(ScreenshotSize size);
 
 // What the command line asked for; an option not given stays empty, so settings can fill it.
 struct Options {
@@ -19,9 +28,10 @@ struct Options {
   std::optional<int> volume;       // --volume, 0 to 100 per cent
   std::optional<bool> mute;        // --mute (true) or --sound (false), last wins
   // Files.
-  std::optional<std::string> dataFile;     // --data: the data file, or the folder holding it
-  std::optional<std::string> screenshots;  // --screenshots: the folder F12 saves into
-  std::optional<std::string> config;       // --config: the settings file instead of the usual
+  std::optional<std::string> dataFile;           // --data: the data file, or the folder holding it
+  std::optional<std::string> screenshots;        // --screenshots: the folder F12 saves into
+  std::optional<std::string> config;             // --config: the settings file instead of the usual
+  std::optional<ScreenshotSize> screenshotSize;  // --shot-size SIZE
   // Demos.
   std::optional<std::string> record;     // --record FILE
   std::optional<std::string> play;       // --play FILE

@@ -128,6 +128,17 @@ std::string HomeFolder(const Environment& env) {
   return {};
 }
 
+std::string CurrentFolder() {
+  std::error_code error;
+  std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? std::string() : here.string();
+}
+
+std::string AbsolutePath(const std::string& path, const std::string& from) {
+  if (IsAbsolute(path) || from.empty()) return path;
+  return Normal(path.empty() ? from : from + "/" + path);
+}
+
 std::string ShowHome(const std::string& path, const Environment& env) {
   std::string home = HomeFolder(env);
   while (home.size() > 1 && home.back() == '/') home.pop_back();
@@ -295,11 +306,15 @@ std::string ChooseScreenshotFolder(const std::optional<std::string>& commandLine
   std::optional<std::string> pictures = env("XDG_PICTURES_DIR");
   if (!pictures || !IsAbsolute(*pictures)) pictures = lookup(env);
   if (!pictures) pictures = PicturesFromUserDirs(env);
-  // A pictures folder set to the home folder itself means "none", as xdg-user-dirs has it;
-  // xdg-user-dir also prints the home folder when nothing is set.
+  // xdg-user-dir prints the home folder itself when nothing is set, even where ~/Pictures is
+  // there: the usual folder then, else the home folder as it says; never the current folder.
   std::string home = HomeFolder(env);
-  if (pictures && IsAbsolute(*pictures) && (home.empty() || Normal(*pictures) != Normal(home)))
-    return Normal(*pictures) + "/blorp";
+  if (pictures && IsAbsolute(*pictures) && !home.empty() && Normal(*pictures) == Normal(home)) {
+    std::error_code error;
+    std::string usual = Normal(home) + "/Pictures";
+    if (std::filesystem::is_directory(usual, error)) pictures = usual;
+  }
+  if (pictures && IsAbsolute(*pictures)) return Normal(*pictures) + "/blorp";
   return {};
 }
 

@@ -19,6 +19,10 @@ Environment ProcessEnvironment();                // the process's own variables
 std::string HomeFolder(const Environment& env);  // $HOME, else the password file's entry
 // `path` with the home folder shown as ~ ("~/Pictures/blorp/blorp0003.png").
 std::string ShowHome(const std::string& path, const Environment& env);
+std::string CurrentFolder();  // getcwd; empty if it cannot be told
+// A relative `path` taken from the folder `from` (an empty one is `from` itself), without . and
+// .. steps; an absolute path, or any path when `from` is empty, as it is.
+std::string AbsolutePath(const std::string& path, const std::string& from);
 
 // ---- Data file ----
 // The path of a regular file in `folder` named `name` in any case (blorp.dat, BLORP.DAT), or
@@ -52,7 +56,9 @@ using PicturesLookup = std::function<std::optional<std::string>(const Environmen
 std::optional<std::string> RunXdgUserDir(const Environment& env);  // found on $PATH, run
 // The folder F12 saves into: `commandLine`, else `setting` (a leading ~ is the home folder),
 // else the pictures folder's blorp subfolder ($XDG_PICTURES_DIR, else xdg-user-dir, else
-// user-dirs.dirs in the config folder), else the current folder (empty).
+// user-dirs.dirs in the config folder), else the current folder (empty). A pictures folder
+// that is the home folder itself (what xdg-user-dir prints when none is set) is ~/Pictures
+// where that folder exists, else the home folder.
 std::string ChooseScreenshotFolder(const std::optional<std::string>& commandLine,
                                    const std::string& setting, const Environment& env,
                                    const PicturesLookup& lookup = RunXdgUserDir);

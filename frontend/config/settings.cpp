@@ -150,6 +150,14 @@ const KeySpec kKeys[] = {
        s.screenshots = v;
        return std::string();
      }},
+    {"screenshot.size",
+     [](const Settings& s) { return std::string(ScreenshotSizeName(s.screenshotSize)); },
+     [](std::string_view v, Settings& s) {
+       std::optional<ScreenshotSize> size = ScreenshotSizeNamed(Lower(v));
+       if (!size) return "'" + std::string(v) + "' is not exact or shown";
+       s.screenshotSize = *size;
+       return std::string();
+     }},
     BindKey<GameInput::kLeft>("bind.left"),
     BindKey<GameInput::kRight>("bind.right"),
     BindKey<GameInput::kCentre>("bind.centre"),
@@ -295,6 +303,7 @@ Settings Merge(const Options& commandLine, const Settings& file) {
   if (commandLine.volume) s.volume = *commandLine.volume;
   if (commandLine.mute) s.mute = *commandLine.mute;
   if (commandLine.screenshots) s.screenshots = *commandLine.screenshots;
+  if (commandLine.screenshotSize) s.screenshotSize = *commandLine.screenshotSize;
   return s;
 }
 
@@ -317,6 +326,7 @@ Settings Remember(const Settings& file, const Settings& start, const Settings& e
   keep(kept.volume, start.volume, end.volume);
   keep(kept.mute, start.mute, end.mute);
   keep(kept.screenshots, start.screenshots, end.screenshots);
+  keep(kept.screenshotSize, start.screenshotSize, end.screenshotSize);
   for (int i = 0; i < kGameInputCount; ++i)
     keep(kept.bindings[i], start.bindings[i], end.bindings[i]);
   return kept;

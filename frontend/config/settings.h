@@ -34,6 +34,7 @@ struct Settings {
   int volume = 100;  // per cent
   bool mute = false;
   std::string screenshots;  // the folder F12 saves into; empty: the usual one
+  ScreenshotSize screenshotSize = ScreenshotSize::kExact;  // what F12 saves
   // Extra host keys for each game input, by key name (KeyNames), in the order given.
   std::array<std::vector<std::string>, kGameInputCount> bindings;
   bool operator==(const Settings&) const = default;

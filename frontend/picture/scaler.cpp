@@ -77,4 +77,12 @@ void PictureScaler::ScaleArea(const uint8_t* indices, const uint32_t colours[256
   }
 }
 
+void PictureScaler::ScaleIndices(const uint8_t* indices, uint8_t* out) const {
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* source = indices + size_t(rows_[size_t(y)]) * kSourceWidth;
+    uint8_t* row = out + size_t(y) * size_t(width_);
+    for (int x = 0; x < width_; ++x) row[x] = source[columns_[size_t(x)]];
+  }
+}
+
 }  // namespace frontend

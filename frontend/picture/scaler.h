@@ -35,6 +35,9 @@ class PictureScaler {
   // destination's top left corner. What the rest shows is left as it was.
   void ScaleArea(const uint8_t* indices, const uint32_t colours[256], void* out, int pitch,
                  const Area& area);
+  // Fills Width() x Height() colour indices at `out`, rows packed, each the source index under
+  // its centre: the same picture as Scale, before the colour lookup.
+  void ScaleIndices(const uint8_t* indices, uint8_t* out) const;
 
  private:
   int width_ = 0, height_ = 0;

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "frontend/picture/scaler.h"
 #include "frontend/png/png_writer.h"
 
 namespace frontend {
@@ -12,8 +13,29 @@ namespace {
 constexpr int kWidth = 320, kHeight = 200;
 }  // namespace
 
-std::vector<uint8_t> EncodeScreenshot(const uint8_t* pixels, const uint8_t* dac) {
-  return png::EncodeIndexed(pixels, kWidth, kHeight, Palette8(dac));
+int ScreenshotWidth(ScreenshotSize size) {
+  return size == ScreenshotSize::kShown ? kShownWidth : kWidth;
+}
+
+int ScreenshotHeight(ScreenshotSize size) {
+  return size == ScreenshotSize::kShown ? kShownHeight : kHeight;
+}
+
+std::vector<uint8_t> EncodeScreenshot(const uint8_t* pixels, const uint8_t* dac,
+                                      ScreenshotSize size) {
+  return EncodeScreenshot(pixels, Palette8(dac), size);
+}
+
+std::vector<uint8_t> EncodeScreenshot(const uint8_t* pixels,
+                                      const std::array<uint8_t, 768>& palette,
+                                      ScreenshotSize size) {
+  if (size == ScreenshotSize::kExact) return png::EncodeIndexed(pixels, kWidth, kHeight, palette);
+  // The window's own scaling, on the indices: each pixel the source pixel under its centre.
+  PictureScaler scaler;
+  scaler.SetSize(kShownWidth, kShownHeight);
+  std::vector<uint8_t> shown(size_t(kShownWidth) * kShownHeight);
+  scaler.ScaleIndices(pixels, shown.data());
+  return png::EncodeIndexed(shown.data(), kShownWidth, kShownHeight, palette);
 }
 
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {
@@ -23,8 +45,10 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
       .empty();
 }
 
-Saved SaveScreenshot(const std::string& folder, const uint8_t* pixels, const uint8_t* dac) {
-  return SaveScreenshotFile(folder, EncodeScreenshot(pixels, dac));
+Saved SaveScreenshot(const std::string& folder, const uint8_t* pixels, const uint8_t* dac,
+                     ScreenshotSize size) {
+  return SaveScreenshotFile(AbsolutePath(folder, CurrentFolder()),
+                            EncodeScreenshot(pixels, dac, size));
 }
 
 }  // namespace frontend

@@ -66,6 +66,10 @@ TEST(Options, ParsesEachOptionIntoTheResult) {
       {Args({"--sound", "--mute"}), with([](Options& o) { o.mute = true; })},
       {Args({"--data", "/srv/blorp.dat"}), with([](Options& o) { o.dataFile = "/srv/blorp.dat"; })},
       {Args({"--screenshots", "shots dir"}), with([](Options& o) { o.screenshots = "shots dir"; })},
+      {Args({"--shot-size", "shown"}),
+       with([](Options& o) { o.screenshotSize = frontend::ScreenshotSize::kShown; })},
+      {Args({"--shot-size=shown", "--shot-size=exact"}),
+       with([](Options& o) { o.screenshotSize = frontend::ScreenshotSize::kExact; })},
       {Args({"--config=/tmp/b.conf"}), with([](Options& o) { o.config = "/tmp/b.conf"; })},
       {Args({"--record", "a.dem", "--digest"}), with([](Options& o) {
          o.record = "a.dem";
@@ -119,6 +123,7 @@ TEST(Options, RefusesWithOneLineAndTheHintAndExitCodeTwo) {
       {Args({"--volume="}), "blorp: invalid value '' for --volume: a whole number from 0 to 100"},
       {Args({"--data="}), "blorp: --data needs a file name"},
       {Args({"--screenshots", ""}), "blorp: --screenshots needs a folder name"},
+      {Args({"--shot-size", "4:3"}), "blorp: invalid value '4:3' for --shot-size: exact or shown"},
       {Args({"level2"}), "blorp: unexpected argument 'level2'"},
       // The first problem is the one told, even with --help after it.
       {Args({"--bogus", "--help"}), "blorp: unrecognized option '--bogus'"},
@@ -168,9 +173,9 @@ TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
   EXPECT_EQ(help.rfind("Usage: blorp [OPTION]...\n", 0), 0u);
   for (const char* name :
        {"-f, --fullscreen", "-w, --window", "--scale N", "--volume PERCENT", "--mute", "--sound",
-        "--data FILE", "--screenshots DIR", "--config FILE", "--record FILE", "--play FILE",
-        "--headless", "--timedemo", "--frames-out DIR", "--digest", "--force", "-h, --help",
-        "-V, --version"}) {
+        "--data FILE", "--screenshots DIR", "--shot-size SIZE", "--config FILE", "--record FILE",
+        "--play FILE", "--headless", "--timedemo", "--frames-out DIR", "--digest", "--force",
+        "-h, --help", "-V, --version"}) {
     EXPECT_NE(help.find(std::string("  ") + name + " "), std::string::npos) << name;
   }
   std::istringstream lines(help);

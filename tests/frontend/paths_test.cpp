@@ -212,7 +212,8 @@ TEST(ScreenshotFolder, CommandLineThenSettingThenPicturesThenCurrentFolder) {
        std::nullopt,
        "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n",
        home + "/My \"Pics\"/blorp"},
-      {"pictures set to home", std::nullopt, "", {}, home, "", ""},
+      // No /home/ann/Pictures here: the home folder itself (the next test has both).
+      {"pictures set to home", std::nullopt, "", {}, home, "", home + "/blorp"},
       {"nothing", std::nullopt, "", {}, std::nullopt, "", ""},
   };
   for (const FolderCase& c : cases) {
@@ -226,6 +227,37 @@ TEST(ScreenshotFolder, CommandLineThenSettingThenPicturesThenCurrentFolder) {
     EXPECT_EQ(
         frontend::ChooseScreenshotFolder(c.commandLine, c.setting, FakeEnvironment(vars), lookup),
         c.want);
+  }
+}
+
+// With no user-dirs file xdg-user-dir prints the home folder: ~/Pictures where it is there,
+// else the home folder, never the current one; from the variable or the file alike.
+TEST(ScreenshotFolder, APicturesFolderThatIsHomeMeansPicturesWhereThereIsOne) {
+  struct Case {
+    const char* name;
+    bool havePictures;
+    bool fromVariable;  // $XDG_PICTURES_DIR rather than xdg-user-dir
+    const char* want;   // under the home folder
+  };
+  const Case cases[] = {
+      {"xdg-user-dir, ~/Pictures there", true, false, "/Pictures/blorp"},
+      {"xdg-user-dir, no ~/Pictures", false, false, "/blorp"},
+      {"variable, ~/Pictures there", true, true, "/Pictures/blorp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::TempDir dir;
+    std::string home = (dir.path() / "ann").string();
+    fs::create_directories(home);
+    if (c.havePictures) fs::create_directories(home + "/Pictures");
+    std::map<std::string, std::string> vars = {{"HOME", home + "/"},
+                                               {"XDG_CONFIG_HOME", home + "/.config"}};
+    if (c.fromVariable) vars["XDG_PICTURES_DIR"] = home;
+    frontend::PicturesLookup lookup = [&](const frontend::Environment&) {
+      return std::optional<std::string>(home);
+    };
+    EXPECT_EQ(frontend::ChooseScreenshotFolder(std::nullopt, "", FakeEnvironment(vars), lookup),
+              home + c.want);
   }
 }
 

@@ -36,6 +36,7 @@ Settings Everything() {
   s.volume = 35;
   s.mute = true;
   s.screenshots = "~/shots";
+  s.screenshotSize = frontend::ScreenshotSize::kShown;
   s.bindings[int(GameInput::kFire)] = {"Space", "KP0"};
   s.bindings[int(GameInput::kLeave)] = {"Q"};
   return s;
@@ -51,6 +52,7 @@ TEST(Settings, ReadsEveryKey) {
       "Volume = 35\n"
       "mute = on\n"
       "screenshots = ~/shots\n"
+      "screenshot.size = Shown\n"
       "bind.fire = space,  kp0\n"
       "bind.leave = Q\n");
   EXPECT_TRUE(parsed.problems.empty());
@@ -80,6 +82,7 @@ TEST(Settings, BadLinesGetAWarningAndTheDefault) {
       {"volume = loud", "volume", "'loud' is not a whole number from 0 to 100; default 100"},
       {"volume = 101", "volume", "'101' is not a whole number from 0 to 100; default 100"},
       {"fullscreen = maybe", "fullscreen", "'maybe' is not yes or no; default no"},
+      {"screenshot.size = big", "screenshot.size", "'big' is not exact or shown; default exact"},
       {"window.width = 100", "window.width",
        "'100' is not a whole number from 320 to 16384; default 960"},
       {"bind.fire = Space, Hyperspace", "bind.fire",
@@ -162,6 +165,7 @@ TEST(Settings, CommandLineOverFileOverDefaults) {
   commandLine.volume = 90;
   commandLine.mute = false;
   commandLine.screenshots = "/tmp/s";
+  commandLine.screenshotSize = frontend::ScreenshotSize::kExact;
   Settings merged = frontend::Merge(commandLine, Everything());
   Settings want = Everything();
   want.window.fullscreen = false;
@@ -170,6 +174,7 @@ TEST(Settings, CommandLineOverFileOverDefaults) {
   want.volume = 90;
   want.mute = false;
   want.screenshots = "/tmp/s";
+  want.screenshotSize = frontend::ScreenshotSize::kExact;
   EXPECT_EQ(merged, want);
 }
 
