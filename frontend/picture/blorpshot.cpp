@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "blorpshot: %s: not 320 x 200\n", argv[2]);
     return 1;
   }
-  std::vector<uint8_t> bytes = frontend::EncodeScreenshot(frame.pixels.data(), frame.palette, *size);
+  std::vector<uint8_t> bytes =
+      frontend::EncodeScreenshot(frame.pixels.data(), frame.palette, *size);
   error = frontend::ReplaceFile(
       argv[3], std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!error.empty()) {
