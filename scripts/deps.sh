@@ -9,7 +9,7 @@ BLORP_BUILD_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpulse-dev libpng-
 # To run every test: GoogleTest, Google Benchmark, a headless X server and what drives it, a
 # sound server and its tools for the sound tests, clang for the fuzzers, clang-format for the
 # format check.
-BLORP_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox pulseaudio pulseaudio-utils clang libclang-rt-dev clang-format"
+BLORP_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox weston xwayland pulseaudio pulseaudio-utils clang libclang-rt-dev clang-format"
 # To check the licences and the Debian package: reuse, the package builder's helpers and flags,
 # the ELF reader, lintian, and the desktop entry, AppStream and manual page checkers.
 BLORP_PACKAGING_PACKAGES="reuse dpkg-dev binutils file lintian desktop-file-utils appstream mandoc"

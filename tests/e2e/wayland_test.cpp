@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
+// The program under a real Wayland compositor, weston, each test with its own on a socket in a
+// private runtime folder: through SDL's Wayland driver with no X server in its reach, and as an
+// X client of weston's Xwayland. A committed demo plays to "Goodbye" with the headless replay's
+// exit code and digest, and the compositor shows one of the headless replay's frames. weston's
+// headless backend offers no seat, and SDL 2.26's Wayland driver cannot start without one (it
+// crashes in its mouse set-up, before any of the program's code runs), so the Wayland test has
+// weston's X11 backend draw into the fixture's Xvfb, where the test reads the picture; the
+// Xwayland tests use the headless backend and read the game's own window.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/real_window.h"
+#include "tests/e2e/x11_client.h"
+#include "tests/support/png_files.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kSocket[] = "blorp-wayland";
+constexpr int kWidth = 320, kHeight = 200;
+constexpr int kWindowWidth = 960, kWindowHeight = 720;  // the window as it opens, by default
+
+using Picture = std::vector<uint32_t>;  // 0xRRGGBB, row by row
+
+// What a headless replay of a demo gives: its frames, its report and its exit code.
+struct Replay {
+  std::vector<Picture> frames;  // in order, 320 x 200
+  std::string report;
+  int code = -1;
+};
+
+Replay ReplayHeadless(const fs::path& dir, const std::string& demo) {
+  Replay replay;
+  fs::path frames = dir / "frames";
+  fs::remove_all(frames);
+  std::string command = "cd '" + dir.string() + "' && '" + BLORP_PROGRAM + "' --play '" + demo +
+                        "' --headless --digest --frames-out frames 2>&1; echo \"code $?\"";
+  replay.report = Capture(command);
+  size_t code = replay.report.rfind("code ");
+  if (code != std::string::npos) replay.code = std::stoi(replay.report.substr(code + 5));
+  std::ifstream list(frames / "frames.txt");
+  for (std::string line; std::getline(list, line);) {
+    fixtures::PngImage png = fixtures::ReadPng((frames / line.substr(0, line.find(' '))).string());
+    if (!png.ok || png.width != kWidth || png.height != kHeight) return Replay{};
+    Picture picture;
+    for (uint8_t index : png.indices) {
+      const png::Colour& c = png.palette.at(index);
+      picture.push_back(uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue);
+    }
+    replay.frames.push_back(std::move(picture));
+  }
+  return replay;
+}
+
+// The first line of `text` starting with `word` and a space, or empty.
+std::string LineOf(const std::string& text, const std::string& word) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(word + " ", 0) == 0) return line;
+  return {};
+}
+
+// A grab of `width` x `height` pixels.
+struct Screen {
+  int width = 0, height = 0;
+  Picture pixels;
+};
+
+// Whether `screen` shows `frame` 4:3 in a 960 x 720 window whose top left is (x0, y0), rows
+// from `firstRow` on: the pixel at the centre of each source pixel has that pixel's colour.
+bool Shows(const Screen& screen, int x0, int y0, const Picture& frame, int firstRow = 0) {
+  if (x0 < 0 || y0 < 0 || x0 + kWindowWidth > screen.width || y0 + kWindowHeight > screen.height)
+    return false;
+  for (int sy = firstRow; sy < kHeight; ++sy) {
+    int wy = y0 + (2 * sy + 1) * kWindowHeight / (2 * kHeight);
+    for (int sx = 0; sx < kWidth; ++sx) {
+      int wx = x0 + (2 * sx + 1) * kWindowWidth / (2 * kWidth);
+      if (screen.pixels[size_t(wy) * size_t(screen.width) + size_t(wx)] != frame[sy * kWidth + sx])
+        return false;
+    }
+  }
+  return true;
+}
+
+// Whether the picture anywhere in `screen` is one of `frames`.
+bool ShowsOneOf(const Screen& screen, const std::vector<Picture>& frames) {
+  for (int y = 0; y + kWindowHeight <= screen.height; ++y)
+    for (int x = 0; x + kWindowWidth <= screen.width; ++x)
+      for (const Picture& frame : frames)
+        if (Shows(screen, x, y, frame)) return true;
+  return false;
+}
+
+// The id of the window named `name` (a regular expression) on `display`, or empty.
+std::string FindWindow(const std::string& display, const std::string& name) {
+  std::string id = Capture("DISPLAY=" + display + " xdotool search --name '" + name +
+                           "' 2>/dev/null");
+  return id.substr(0, id.find('\n'));
+}
+
+// Polls `ready` every 50 ms for up to `limit`: whether it came true.
+template <typename Check>
+bool WaitUntil(std::chrono::milliseconds limit, Check ready) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// ---- The fixture: RealWindow's Xvfb and folder, and a weston of the test's own ----
+class Weston : public RealWindow {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"weston", "Xwayland"}) {
+      if (!OnPath(tool)) {
+        if (InCi()) FAIL() << tool << " is missing (Debian packages weston, xwayland)";
+        GTEST_SKIP() << tool << " is not installed (Debian packages weston, xwayland)";
+      }
+    }
+    RealWindow::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The runtime folder as a session has it: the user's own, 0700.
+    runtime_ = dir_.path() / "run";
+    ASSERT_TRUE(fs::create_directory(runtime_));
+    ASSERT_EQ(chmod(runtime_.c_str(), 0700), 0);
+    fs::copy_file(fs::path(BLORP_DEMOS_DIR) / "keys.demo", dir_.path() / "keys.demo");
+    headless_ = ReplayHeadless(dir_.path(), "keys.demo");
+    ASSERT_FALSE(headless_.frames.empty()) << headless_.report;
+  }
+
+  void TearDown() override {
+    game_ = Child();
+    if (xwayland_) x11client::Close(xwayland_);
+    xwayland_ = nullptr;
+    weston_ = Child();
+    RealWindow::TearDown();
+  }
+
+  // weston with `backend` and `extra` options, until its socket is there.
+  void StartWeston(const std::string& backend, const std::vector<std::string>& extra) {
+    std::string weston = Capture("command -v weston");
+    weston.erase(weston.find_last_not_of('\n') + 1);
+    std::vector<std::string> argv = {weston, "--backend=" + backend,
+                                     std::string("--socket=") + kSocket, "--idle-time=0",
+                                     "--log=" + (dir_.path() / "weston.log").string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    weston_ = Child(argv, ChildEnvironment({"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" +
+                                                                        runtime_.string()}),
+                    dir_.path(), fs::path(), -1, dir_.path() / "weston.err");
+    ASSERT_TRUE(WaitUntil(30s, [&] { return fs::exists(runtime_ / kSocket) || weston_.Ended(); }));
+    ASSERT_TRUE(fs::exists(runtime_ / kSocket)) << WestonSaid();
+  }
+
+  std::string WestonSaid() {
+    return ReadFile(dir_.path() / "weston.log") + ReadFile(dir_.path() / "weston.err");
+  }
+
+  // The rest of the line of weston's log after `says`, once a whole line has it; or empty.
+  std::string LoggedAfter(std::string_view says) {
+    std::string log = ReadFile(dir_.path() / "weston.log");
+    size_t at = log.find(says);
+    if (at == std::string::npos) return {};
+    size_t end = log.find_first_of("\r\n", at);
+    if (end == std::string::npos) return {};
+    return log.substr(at + says.size(), end - at - says.size());
+  }
+
+  // weston's Xwayland display (":N"), once its log names it.
+  std::string XwaylandDisplay() {
+    std::string display;
+    WaitUntil(30s, [&] {
+      display = LoggedAfter("xserver listening on display ");
+      return !display.empty();
+    });
+    return display;
+  }
+
+  // The program with `env` beside its own folders (no DISPLAY unless `env` has one) and `args`.
+  void Start(std::vector<std::string> env, const std::vector<std::string>& args) {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_PICTURES_DIR"})
+      env.push_back(std::string(name) + "=" + (dir_.path() / "home").string());
+    env.push_back("XDG_DATA_DIRS=" + (dir_.path() / "nowhere").string());
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<std::string> argv = {BLORP_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    game_ = Child(argv, GameEnvironment(env), dir_.path(), dir_.path() / "stdout.txt", -1,
+                  dir_.path() / "stderr.txt");
+  }
+
+  // The window `id` on `connection`, grabbed; empty when it cannot be read.
+  static Screen Grab(void* connection, const std::string& id) {
+    Screen screen;
+    if (id.empty() || !x11client::Grab(connection, std::stoul(id), screen.width, screen.height,
+                                       screen.pixels))
+      return Screen{};
+    return screen;
+  }
+
+  // The demo played in the window to its end as the headless replay ended: "Goodbye", the same
+  // exit code and the same digest of frames and sounds.
+  void ExpectThePlayEndedAsHeadless() {
+    std::optional<int> code = game_.Wait(120s);
+    ASSERT_TRUE(code.has_value()) << "the game did not end\n" << Errors();
+    EXPECT_EQ(*code, headless_.code) << Errors();
+    EXPECT_TRUE(Output().ends_with(kGoodbye)) << Output();
+    ASSERT_FALSE(LineOf(headless_.report, "digest").empty()) << headless_.report;
+    EXPECT_EQ(LineOf(Errors(), "digest"), LineOf(headless_.report, "digest")) << Errors();
+  }
+
+  fs::path runtime_;
+  Replay headless_;
+  Child weston_;
+  void* xwayland_ = nullptr;  // the test's own connection to Xwayland
+};
+
+// Through SDL's Wayland driver (SDL_VIDEODRIVER=wayland, which SDL takes as the only one to
+// try) with no DISPLAY: weston shows the window, and no X window of the game's is anywhere.
+TEST_F(Weston, TheWaylandDriverShowsTheDemoAsHeadless) {
+  StartWeston("x11-backend.so", {"--use-pixman", "--width=1200", "--height=900"});
+  // weston's output window, as its log names it.
+  std::string output;
+  ASSERT_TRUE(WaitUntil(30s, [&] {
+    output = LoggedAfter("output 1200x900, window id ");
+    return !output.empty();
+  })) << WestonSaid();
+  Start({"WAYLAND_DISPLAY=" + std::string(kSocket), "XDG_RUNTIME_DIR=" + runtime_.string(),
+         "SDL_VIDEODRIVER=wayland"},
+        {"--play", "keys.demo", "--digest"});
+  bool shown = WaitUntil(60s, [&] {
+    return game_.Ended() || ShowsOneOf(Grab(x_, output), headless_.frames);
+  }) && !game_.Ended();
+  EXPECT_TRUE(shown) << "weston never showed a frame of the headless replay\n" << Errors();
+  EXPECT_EQ(FindWindow(display_, "^BLORP$"), "") << "the game made an X window";
+  ExpectThePlayEndedAsHeadless();
+}
+
+// As an X client of Xwayland, weston's headless backend behind it: the game's own window shows
+// one of the headless replay's frames.
+TEST_F(Weston, XwaylandShowsTheDemoAsHeadless) {
+  StartWeston("headless-backend.so", {"--xwayland"});
+  std::string display = XwaylandDisplay();
+  ASSERT_FALSE(display.empty()) << WestonSaid();
+  xwayland_ = x11client::Open(display);  // starts Xwayland, and keeps it while the test runs
+  ASSERT_NE(xwayland_, nullptr) << WestonSaid();
+  Start({"DISPLAY=" + display}, {"--play", "keys.demo", "--digest"});
+  std::string id;
+  bool shown = WaitUntil(60s, [&] {
+    if (id.empty()) id = FindWindow(display, "^BLORP$");
+    return game_.Ended() || ShowsOneOf(Grab(xwayland_, id), headless_.frames);
+  }) && !game_.Ended();
+  EXPECT_TRUE(shown) << "the window never showed a frame of the headless replay\n" << Errors();
+  ExpectThePlayEndedAsHeadless();
+}
+
+// Recorded on Xwayland with xdotool's keys: two shots and the cannon moved, and the picture the
+// window shows at the end is the last frame of the recorded demo's headless replay.
+TEST_F(Weston, XwaylandTakesXdotoolKeysWhileRecording) {
+  StartWeston("headless-backend.so", {"--xwayland"});
+  std::string display = XwaylandDisplay();
+  ASSERT_FALSE(display.empty()) << WestonSaid();
+  xwayland_ = x11client::Open(display);
+  ASSERT_NE(xwayland_, nullptr) << WestonSaid();
+  Start({"DISPLAY=" + display}, {"--record", "played.demo", "--digest"});
+  // In play once the window shows the first frame of play (the status bar below the targets).
+  std::string id;
+  ASSERT_TRUE(WaitUntil(60s, [&] {
+    if (id.empty()) id = FindWindow(display, "^BLORP$");
+    return game_.Ended() || Shows(Grab(xwayland_, id), 0, 0, headless_.frames.front(), 36);
+  }) && !game_.Ended())
+      << "the window never showed the game\n" << Errors();
+  auto xdo = [&](const std::string& key) {
+    Capture("DISPLAY=" + display + " xdotool key " + key + " 2>/dev/null");
+    std::this_thread::sleep_for(400ms);  // the game reads one key a frame and drops the rest
+  };
+  for (const char* key : {"Up", "Right", "Up", "Right"}) xdo(key);
+  // The picture below the targets (which move every frame) once it stays the same a while.
+  Screen last;
+  auto below = [](const Screen& screen) {
+    size_t from = size_t(kWindowHeight * 36 / kHeight + 1) * size_t(screen.width);
+    return screen.pixels.size() > from ? Picture(screen.pixels.begin() + long(from), screen.pixels.end())
+                                       : Picture();
+  };
+  ASSERT_TRUE(WaitUntil(30s, [&] {
+    Screen now = Grab(xwayland_, id);
+    bool settled = !now.pixels.empty() && below(now) == below(last);
+    if (!settled) {
+      last = now;
+      std::this_thread::sleep_for(600ms);
+    }
+    return settled;
+  })) << "the picture never settled";
+  xdo("Escape");
+  std::optional<int> code = game_.Wait(60s);
+  ASSERT_EQ(code, 0) << Errors();
+  EXPECT_TRUE(Output().ends_with(kGoodbye)) << Output();
+  EXPECT_EQ(LineOf(Errors(), "shots").rfind("shots 2 hits ", 0), 0u) << Errors();
+  Replay replay = ReplayHeadless(dir_.path(), "played.demo");
+  ASSERT_FALSE(replay.frames.empty()) << replay.report;
+  EXPECT_EQ(LineOf(replay.report, "digest"), LineOf(Errors(), "digest")) << replay.report;
+  // The cannon two steps right of where it started, as the headless replay has it.
+  EXPECT_TRUE(Shows(last, 0, 0, replay.frames.back(), 36));
+  EXPECT_FALSE(Shows(last, 0, 0, headless_.frames.front(), 36));
+}
+
+}  // namespace
+}  // namespace e2e
