@@ -105,8 +105,8 @@ bool ShowsOneOf(const Screen& screen, const std::vector<Picture>& frames) {
 
 // The id of the window named `name` (a regular expression) on `display`, or empty.
 std::string FindWindow(const std::string& display, const std::string& name) {
-  std::string id = Capture("DISPLAY=" + display + " xdotool search --name '" + name +
-                           "' 2>/dev/null");
+  std::string id =
+      Capture("DISPLAY=" + display + " xdotool search --name '" + name + "' 2>/dev/null");
   return id.substr(0, id.find('\n'));
 }
 
@@ -158,9 +158,9 @@ class Weston : public RealWindow {
                                      std::string("--socket=") + kSocket, "--idle-time=0",
                                      "--log=" + (dir_.path() / "weston.log").string()};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    weston_ = Child(argv, ChildEnvironment({"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" +
-                                                                        runtime_.string()}),
-                    dir_.path(), fs::path(), -1, dir_.path() / "weston.err");
+    weston_ = Child(
+        argv, ChildEnvironment({"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + runtime_.string()}),
+        dir_.path(), fs::path(), -1, dir_.path() / "weston.err");
     ASSERT_TRUE(WaitUntil(30s, [&] { return fs::exists(runtime_ / kSocket) || weston_.Ended(); }));
     ASSERT_TRUE(fs::exists(runtime_ / kSocket)) << WestonSaid();
   }
@@ -204,8 +204,8 @@ class Weston : public RealWindow {
   // The window `id` on `connection`, grabbed; empty when it cannot be read.
   static Screen Grab(void* connection, const std::string& id) {
     Screen screen;
-    if (id.empty() || !x11client::Grab(connection, std::stoul(id), screen.width, screen.height,
-                                       screen.pixels))
+    if (id.empty() ||
+        !x11client::Grab(connection, std::stoul(id), screen.width, screen.height, screen.pixels))
       return Screen{};
     return screen;
   }
@@ -240,9 +240,10 @@ TEST_F(Weston, TheWaylandDriverShowsTheDemoAsHeadless) {
   Start({"WAYLAND_DISPLAY=" + std::string(kSocket), "XDG_RUNTIME_DIR=" + runtime_.string(),
          "SDL_VIDEODRIVER=wayland"},
         {"--play", "keys.demo", "--digest"});
-  bool shown = WaitUntil(60s, [&] {
-    return game_.Ended() || ShowsOneOf(Grab(x_, output), headless_.frames);
-  }) && !game_.Ended();
+  bool shown =
+      WaitUntil(60s,
+                [&] { return game_.Ended() || ShowsOneOf(Grab(x_, output), headless_.frames); }) &&
+      !game_.Ended();
   EXPECT_TRUE(shown) << "weston never showed a frame of the headless replay\n" << Errors();
   EXPECT_EQ(FindWindow(display_, "^BLORP$"), "") << "the game made an X window";
   ExpectThePlayEndedAsHeadless();
@@ -251,17 +252,20 @@ TEST_F(Weston, TheWaylandDriverShowsTheDemoAsHeadless) {
 // As an X client of Xwayland, weston's headless backend behind it: the game's own window shows
 // one of the headless replay's frames.
 TEST_F(Weston, XwaylandShowsTheDemoAsHeadless) {
-  StartWeston("headless-backend.so", {"--xwayland"});
+  StartWeston("headless-backend.so", {"--xwayland", "--width=1280", "--height=1024"});
   std::string display = XwaylandDisplay();
   ASSERT_FALSE(display.empty()) << WestonSaid();
   xwayland_ = x11client::Open(display);  // starts Xwayland, and keeps it while the test runs
   ASSERT_NE(xwayland_, nullptr) << WestonSaid();
   Start({"DISPLAY=" + display}, {"--play", "keys.demo", "--digest"});
   std::string id;
-  bool shown = WaitUntil(60s, [&] {
-    if (id.empty()) id = FindWindow(display, "^BLORP$");
-    return game_.Ended() || ShowsOneOf(Grab(xwayland_, id), headless_.frames);
-  }) && !game_.Ended();
+  bool shown =
+      WaitUntil(60s,
+                [&] {
+                  if (id.empty()) id = FindWindow(display, "^BLORP$");
+                  return game_.Ended() || ShowsOneOf(Grab(xwayland_, id), headless_.frames);
+                }) &&
+      !game_.Ended();
   EXPECT_TRUE(shown) << "the window never showed a frame of the headless replay\n" << Errors();
   ExpectThePlayEndedAsHeadless();
 }
@@ -269,7 +273,7 @@ TEST_F(Weston, XwaylandShowsTheDemoAsHeadless) {
 // Recorded on Xwayland with xdotool's keys: two shots and the cannon moved, and the picture the
 // window shows at the end is the last frame of the recorded demo's headless replay.
 TEST_F(Weston, XwaylandTakesXdotoolKeysWhileRecording) {
-  StartWeston("headless-backend.so", {"--xwayland"});
+  StartWeston("headless-backend.so", {"--xwayland", "--width=1280", "--height=1024"});
   std::string display = XwaylandDisplay();
   ASSERT_FALSE(display.empty()) << WestonSaid();
   xwayland_ = x11client::Open(display);
@@ -277,11 +281,15 @@ TEST_F(Weston, XwaylandTakesXdotoolKeysWhileRecording) {
   Start({"DISPLAY=" + display}, {"--record", "played.demo", "--digest"});
   // In play once the window shows the first frame of play (the status bar below the targets).
   std::string id;
-  ASSERT_TRUE(WaitUntil(60s, [&] {
-    if (id.empty()) id = FindWindow(display, "^BLORP$");
-    return game_.Ended() || Shows(Grab(xwayland_, id), 0, 0, headless_.frames.front(), 36);
-  }) && !game_.Ended())
-      << "the window never showed the game\n" << Errors();
+  ASSERT_TRUE(WaitUntil(60s,
+                        [&] {
+                          if (id.empty()) id = FindWindow(display, "^BLORP$");
+                          return game_.Ended() ||
+                                 Shows(Grab(xwayland_, id), 0, 0, headless_.frames.front(), 36);
+                        }) &&
+              !game_.Ended())
+      << "the window never showed the game\n"
+      << Errors();
   auto xdo = [&](const std::string& key) {
     Capture("DISPLAY=" + display + " xdotool key " + key + " 2>/dev/null");
     std::this_thread::sleep_for(400ms);  // the game reads one key a frame and drops the rest
@@ -291,8 +299,9 @@ TEST_F(Weston, XwaylandTakesXdotoolKeysWhileRecording) {
   Screen last;
   auto below = [](const Screen& screen) {
     size_t from = size_t(kWindowHeight * 36 / kHeight + 1) * size_t(screen.width);
-    return screen.pixels.size() > from ? Picture(screen.pixels.begin() + long(from), screen.pixels.end())
-                                       : Picture();
+    return screen.pixels.size() > from
+               ? Picture(screen.pixels.begin() + long(from), screen.pixels.end())
+               : Picture();
   };
   ASSERT_TRUE(WaitUntil(30s, [&] {
     Screen now = Grab(xwayland_, id);

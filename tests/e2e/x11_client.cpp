@@ -9,7 +9,16 @@
 
 namespace x11client {
 
-void* Open(const std::string& display) { return XOpenDisplay(display.c_str()); }
+namespace {
+// A window the test asks about may be gone by then (the game ended meanwhile): the call fails
+// and says so, where Xlib's own handler would end the test program.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+void* Open(const std::string& display) {
+  XSetErrorHandler(IgnoreError);
+  return XOpenDisplay(display.c_str());
+}
 
 void Close(void* connection) {
   if (connection) XCloseDisplay(static_cast<Display*>(connection));
