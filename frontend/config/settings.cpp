@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "frontend/config/shown.h"
 #include "frontend/keys/keys.h"
 
 namespace frontend {
@@ -289,8 +290,10 @@ std::string ApplySettings(std::string_view text, const Settings& from, const Set
 }
 
 std::string ProblemText(const std::string& file, const SettingsProblem& problem) {
+  // The key and the value quoted come from the file as written, control bytes and all.
   std::string where = "blorp: " + file + ":" + std::to_string(problem.line) + ": ";
-  return where + (problem.key.empty() ? "" : problem.key + ": ") + problem.message + "\n";
+  return Printable(where + (problem.key.empty() ? "" : problem.key + ": ") + problem.message) +
+         "\n";
 }
 
 Settings Merge(const Options& commandLine, const Settings& file) {

@@ -59,7 +59,7 @@ ParsedSettings ParseSettings(std::string_view text);
 // line in effect edited in place (its spelling and spacing kept), else a new line after a bad
 // line for that key, else at the end. Keys that did not change are left alone.
 std::string ApplySettings(std::string_view text, const Settings& from, const Settings& to);
-// "blorp: FILE:LINE: MESSAGE", one line for standard error.
+// "blorp: FILE:LINE: MESSAGE", one line for standard error, its control bytes Printable.
 std::string ProblemText(const std::string& file, const SettingsProblem& problem);
 
 // ---- Precedence ----

@@ -114,6 +114,34 @@ TEST(Settings, BadLinesGetAWarningAndTheDefault) {
             "blorp: /h/.config/blorp/blorp.conf:4: volume: 'x' is bad\n");
 }
 
+TEST(Settings, WarningsShowControlBytesEscaped) {
+  struct Case {
+    std::string line;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"volume = \x1b[2J",
+       "blorp: f:1: volume: '\\x1b[2J' is not a whole number from 0 to 100; "
+       "default 100\n"},
+      {std::string("vol\0ume = 1", 12),
+       "blorp: f:1: vol\\0ume: unknown key; it is kept but not used\n"},
+      {"mute = y\res\tno", "blorp: f:1: mute: 'y\\res\\tno' is not yes or no; default no\n"},
+      {"bell\a\x7f\xc2\x9b"
+       "1m = 2",
+       "blorp: f:1: bell\\x07\\x7f\\xc2\\x9b1m: unknown key; it is kept but not used\n"},
+      {"fullscreen = gr\xc3\xbcn",
+       "blorp: f:1: fullscreen: 'gr\xc3\xbcn' is not yes or no; default no\n"},
+  };
+  for (const Case& c : cases) {
+    frontend::ParsedSettings parsed = ParseSettings(c.line);
+    ASSERT_EQ(parsed.problems.size(), 1u) << c.warning;
+    EXPECT_EQ(frontend::ProblemText("f", parsed.problems[0]), c.warning);
+  }
+  // The file's name too, and what the problem says, whoever made it.
+  EXPECT_EQ(frontend::ProblemText("a\x1b]0;b\x07", {2, "k\r", "'\x1b' is bad"}),
+            "blorp: a\\x1b]0;b\\x07:2: k\\r: '\\x1b' is bad\n");
+}
+
 TEST(Settings, AKeyBoundTwiceIsRefusedTheSecondTime) {
   frontend::ParsedSettings parsed = ParseSettings("bind.fire = Space\nbind.leave = space, Q\n");
   ASSERT_EQ(parsed.problems.size(), 1u);
