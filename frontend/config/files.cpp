@@ -3,7 +3,9 @@
 // Writing files safely: folders, atomic replacement, numbered screenshots.
 #include "frontend/config/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace frontend {
@@ -18,13 +21,6 @@ namespace {
 
 std::string Reason(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 // Writes all of `bytes`, going on after short writes and interruptions; errno on failure.
@@ -37,6 +33,18 @@ int WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(size_t(put));
   }
   return 0;
+}
+
+// What MakeTemporary puts after the stem: mkstemp's six letters and digits.
+constexpr std::string_view kTemporaryStem = "blorp";
+constexpr size_t kTemporaryLetters = 6;
+
+bool IsTemporaryName(std::string_view name) {
+  std::string prefix = "." + std::string(kTemporaryStem) + "-";
+  if (name.size() != prefix.size() + kTemporaryLetters || !name.starts_with(prefix)) return false;
+  for (char c : name.substr(prefix.size()))
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
 }
 
 // An empty file made under a fresh name in `folder`, open for writing; -1 with errno set.
@@ -66,6 +74,13 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 std::string MakeFolders(const std::string& path) {
   if (path.empty()) return {};
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
@@ -91,7 +106,7 @@ std::string ReplaceFile(const std::string& path, std::string_view bytes) {
   mode_t mode = existed ? (old.st_mode & 07777) : NewFileMode();
   std::string folder = FolderOf(target);
   std::string temporary;
-  int fd = MakeTemporary(folder, "blorp", temporary);
+  int fd = MakeTemporary(folder, kTemporaryStem, temporary);
   if (fd < 0) return Reason(folder, errno);
   int error = WriteAll(fd, bytes);
   if (error == 0 && fchmod(fd, mode) != 0) error = errno;
@@ -104,6 +119,98 @@ std::string ReplaceFile(const std::string& path, std::string_view bytes) {
   }
   SyncFolder(folder);
   return {};
+}
+
+OwnFile CheckOwnFile(const std::string& path) {
+  OwnFile own{path, ""};
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) own.refusal = Reason(path, errno);
+    return own;  // a new file is the player's
+  }
+  if (S_ISLNK(st.st_mode)) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved) {
+      own.target = resolved;
+      std::free(resolved);
+    }
+    if (!resolved || stat(own.target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid()) {
+      own.refusal = path + ": a symbolic link to no regular file of yours; not followed";
+      return own;
+    }
+  }
+  const std::string& name = own.target;
+  if (!S_ISREG(st.st_mode)) {
+    own.refusal = name + ": not a regular file";
+  } else if (st.st_uid != geteuid()) {
+    own.refusal = name + ": owned by someone else (user " + std::to_string(st.st_uid) +
+                  "); not rewritten, so it keeps its owner";
+  } else if (st.st_nlink > 1) {
+    own.refusal = name + ": has " + std::to_string(st.st_nlink) +
+                  " hard links; not rewritten, so they stay one file";
+  } else if ((st.st_mode & S_IWUSR) == 0) {
+    own.refusal = name + ": read-only (its owner may not write it); not rewritten";
+  }
+  return own;
+}
+
+void RemoveStaleTemporaries(const std::string& folder, int ageSeconds) {
+  int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = fdopendir(dirFd);
+  if (!dir) {
+    close(dirFd);
+    return;
+  }
+  const time_t before = std::time(nullptr) - ageSeconds;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(dir)) {
+    struct stat st;
+    if (IsTemporaryName(entry->d_name) &&
+        fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == geteuid() && st.st_mtime < before)
+      stale.push_back(entry->d_name);
+  }
+  for (const std::string& name : stale) unlinkat(dirFd, name.c_str(), 0);
+  closedir(dir);
+}
+
+std::string WithLock(const std::string& path, const std::function<std::string()>& body) {
+  const std::string lockPath = path + ".lock";
+  // Each holder removes the lock file as it lets go, so one waiting on a removed file tries
+  // again on the new one; a few hundred turns of that mean something else is at work.
+  for (int turn = 0; turn < 256; ++turn) {
+    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return Reason(lockPath, errno);
+    struct stat held;
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != geteuid()) {
+      close(fd);
+      return lockPath + ": not a lock file of yours; left alone";
+    }
+    int locked;
+    do {
+      locked = flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    // A filesystem without locks writes as before, unlocked.
+    bool unlocked = locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP);
+    if (locked != 0 && !unlocked) {
+      int error = errno;
+      close(fd);
+      return Reason(lockPath, error);
+    }
+    struct stat named;
+    if (!unlocked && (lstat(lockPath.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+                      named.st_dev != held.st_dev)) {
+      close(fd);  // its holder removed it: the next holder makes a new one
+      continue;
+    }
+    std::string result = body();
+    unlink(lockPath.c_str());
+    close(fd);
+    return result;
+  }
+  return lockPath + ": taken and let go too many times; not waited for longer";
 }
 
 std::string WriteNewFile(const std::string& path, std::span<const uint8_t> bytes) {

@@ -17,12 +17,35 @@ namespace frontend {
 // ---- Folders ----
 // mkdir -p: each missing folder made with mode 0755 less the umask. An error text, or empty.
 std::string MakeFolders(const std::string& path);
+// The folder `path` names a file in: "." for a bare name, "/" for one at the top.
+std::string FolderOf(const std::string& path);
 
 // ---- Replacing a file ----
 // Writes `bytes` to a temporary file beside `path`, syncs it and renames it over `path`, so the
 // old file stays whole until the new one is complete. The old file's mode is kept; a symbolic
 // link is followed, so the link stays and its target is replaced. An error text, or empty.
 std::string ReplaceFile(const std::string& path, std::string_view bytes);
+
+// ---- Replacing the player's own file ----
+// What ReplaceFile may replace for `path` in the player's name (a file kept by hand, such as
+// the settings): a symbolic link is followed only to a regular file the player owns, and a file
+// someone else owns, one with more than one hard link or one its owner may not write is
+// refused, as replacing it would change its owner, split its links or undo its protection.
+struct OwnFile {
+  std::string target;   // the file to replace: `path`, or the file its link names
+  std::string refusal;  // "PATH: why not"; empty when `target` may be replaced
+};
+OwnFile CheckOwnFile(const std::string& path);
+// Removes from `folder` ReplaceFile's temporaries (.blorp-XXXXXX) a copy killed while writing
+// left behind, those last changed more than `ageSeconds` ago: regular files the player owns,
+// named exactly so; nothing else is touched.
+void RemoveStaleTemporaries(const std::string& folder, int ageSeconds);
+
+// ---- Locking ----
+// Runs `body` holding an exclusive advisory lock (flock) on PATH.lock beside `path`, made for it
+// and removed after, so copies of the game writing `path` at once take turns. `body`'s result,
+// or why the lock could not be had ("PATH.lock: reason").
+std::string WithLock(const std::string& path, const std::function<std::string()>& body);
 
 // ---- New files ----
 // Creates `path` with `bytes`, never over anything already there (a link included); a file

@@ -91,11 +91,13 @@ struct SettingsFile {
   std::string path;
   std::string text;  // as read; empty when the file does not exist
   ParsedSettings parsed;
-  std::string error;  // why an existing file could not be read (the defaults are used)
+  std::string error;  // why an existing file could not be read, Printable (the defaults are used)
 };
 SettingsFile LoadSettings(const std::string& path);  // a missing file is no error
-// Writes `values` into the file as it is now (re-read, so another copy's changes survive),
-// atomically and only when something changed; an error text, empty on success.
+// Writes `values` into the file as it is now, only when something changed: read, edited and
+// replaced atomically under a lock (WithLock), so another copy's changes survive even when it
+// ends at the same moment, and only into the player's own file (CheckOwnFile); stale
+// temporaries beside it are removed. "settings not saved: PATH: reason", or empty on success.
 std::string SaveSettings(const SettingsFile& loaded, const Settings& values);
 
 // ---- The end of a session ----

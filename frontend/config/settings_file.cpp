@@ -11,6 +11,7 @@
 
 #include "frontend/config/files.h"
 #include "frontend/config/settings.h"
+#include "frontend/config/shown.h"
 
 namespace frontend {
 namespace {
@@ -58,6 +59,31 @@ ReadResult ReadText(const std::string& path) {
   return result;
 }
 
+// A temporary left by a copy of the game killed while writing is this old at least; one being
+// written now is younger.
+constexpr int kStaleTemporarySeconds = 60 * 60;
+
+// SaveSettings' work: why the settings were not written ("PATH: reason"), or empty.
+std::string WriteSettings(const SettingsFile& loaded, const Settings& values) {
+  // A file that could not be read is never written over: it may be the user's, whole.
+  if (!loaded.error.empty()) return loaded.error + " (not read, so not written)";
+  // Nothing the player changed is a line to write, whatever the file says now.
+  if (ApplySettings("", loaded.parsed.values, values).empty()) return {};
+  if (std::string error = MakeFolders(FolderOf(loaded.path)); !error.empty()) return error;
+  // Read, edited and replaced under the lock, so two copies ending together both keep their
+  // change: the second reads what the first wrote.
+  return WithLock(loaded.path, [&]() -> std::string {
+    OwnFile own = CheckOwnFile(loaded.path);
+    if (!own.refusal.empty()) return own.refusal;
+    ReadResult now = ReadText(own.target);
+    if (!now.error.empty()) return now.error;
+    std::string updated = ApplySettings(now.text, loaded.parsed.values, values);
+    if (updated == now.text) return {};
+    RemoveStaleTemporaries(FolderOf(own.target), kStaleTemporarySeconds);
+    return ReplaceFile(own.target, updated);
+  });
+}
+
 }  // namespace
 
 std::string DefaultSettingsPath(const Environment& env) {
@@ -72,24 +98,15 @@ SettingsFile LoadSettings(const std::string& path) {
   SettingsFile file;
   file.path = path;
   ReadResult read = ReadText(path);
-  file.error = read.error;
+  file.error = Printable(read.error);  // the path may come from anywhere
   file.text = read.text;
   file.parsed = ParseSettings(file.text);
   return file;
 }
 
 std::string SaveSettings(const SettingsFile& loaded, const Settings& values) {
-  // A file that could not be read is never written over: it may be the user's, whole.
-  if (!loaded.error.empty()) return loaded.error + " (not read, so not written)";
-  ReadResult now = ReadText(loaded.path);
-  if (!now.error.empty()) return now.error;
-  std::string updated = ApplySettings(now.text, loaded.parsed.values, values);
-  if (updated == now.text) return {};
-  size_t slash = loaded.path.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    if (std::string error = MakeFolders(loaded.path.substr(0, slash)); !error.empty()) return error;
-  }
-  return ReplaceFile(loaded.path, updated);
+  std::string error = WriteSettings(loaded, values);
+  return error.empty() ? error : Printable("settings not saved: " + error);
 }
 
 SessionEnd::SessionEnd(SettingsFile file, Settings start)

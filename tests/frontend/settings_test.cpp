@@ -2,13 +2,18 @@
 // SPDX-FileCopyrightText: 2026 The blorp authors
 #include "frontend/config/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -411,7 +416,7 @@ TEST(Settings, OldFileStaysWholeWhenTheNewOneCannotBeWritten) {
   std::string error = frontend::SaveSettings(loaded, changed);
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previous);
-  EXPECT_EQ(error, path.string() + ": File too large");
+  EXPECT_EQ(error, "settings not saved: " + path.string() + ": File too large");
   EXPECT_EQ(ReadText(path), old);
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(entry.path().filename(), "blorp.conf") << "a temporary file was left behind";
@@ -426,7 +431,235 @@ TEST(Settings, ReadOnlyFolderFailsWithItsReasonAndKeepsTheFile) {
   ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
   std::string error = frontend::SaveSettings(loaded, Everything());
   chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(error, dir.path().string() + ": Permission denied");
+  EXPECT_EQ(error,
+            "settings not saved: " + dir.path().string() + "/blorp.conf.lock: Permission denied");
+  EXPECT_EQ(ReadText(path), "volume = 50\n");
+}
+
+// The settings as they were before a save that must not happen: what, whose, how linked.
+struct Untouched {
+  std::string text;
+  struct stat st;
+};
+Untouched Snapshot(const std::filesystem::path& path) {
+  Untouched was{ReadText(path), {}};
+  EXPECT_EQ(lstat(path.c_str(), &was.st), 0) << path;
+  return was;
+}
+void ExpectUntouched(const std::filesystem::path& path, const Untouched& was) {
+  struct stat now;
+  ASSERT_EQ(lstat(path.c_str(), &now), 0) << path;
+  EXPECT_EQ(ReadText(path), was.text) << path;
+  EXPECT_EQ(now.st_ino, was.st.st_ino) << path << " was replaced";
+  EXPECT_EQ(now.st_uid, was.st.st_uid) << path;
+  EXPECT_EQ(now.st_nlink, was.st.st_nlink) << path;
+  EXPECT_EQ(now.st_mode, was.st.st_mode) << path;
+}
+
+// A settings file set up by `make` in `folder`; the path the game is given.
+using MakeSettings = std::function<std::filesystem::path(const std::filesystem::path& folder)>;
+
+struct Refused {
+  const char* name;
+  bool asRoot;  // chowns to another user, which only root may
+  MakeSettings make;
+  std::filesystem::path checked;  // relative to the folder: the file that must stay as it was
+  const char* why;                // the refusal after "settings not saved: FOLDER/"
+};
+
+TEST(Settings, OnlyThePlayersOwnFileIsRewritten) {
+  using std::filesystem::path;
+  constexpr uid_t kSomeoneElse = 65534;
+  const std::string kText = "# not blorp's\nroot:x:0:0:root:/root:/bin/bash\n";
+  auto file = [&](const path& p) {
+    WriteText(p, kText);
+    return p;
+  };
+  auto link = [](const path& target, const path& name) {
+    std::filesystem::create_symlink(target, name);
+    return name;
+  };
+  const Refused cases[] = {
+      {"read-only", false,
+       [&](const path& d) {
+         path p = file(d / "blorp.conf");
+         chmod(p.c_str(), 0444);
+         return p;
+       },
+       "blorp.conf", "blorp.conf: read-only (its owner may not write it); not rewritten"},
+      {"hard-linked", false,
+       [&](const path& d) {
+         path p = file(d / "blorp.conf");
+         std::filesystem::create_hard_link(p, d / "other");
+         return p;
+       },
+       "other", "blorp.conf: has 2 hard links; not rewritten, so they stay one file"},
+      {"linked to a hard-linked file", false,
+       [&](const path& d) {
+         file(d / "passwd");
+         std::filesystem::create_hard_link(d / "passwd", d / "other");
+         return link(d / "passwd", d / "blorp.conf");
+       },
+       "other", "passwd: has 2 hard links; not rewritten, so they stay one file"},
+      {"linked to nothing", false,
+       [&](const path& d) { return link(d / "gone", d / "blorp.conf"); }, "blorp.conf",
+       "blorp.conf: a symbolic link to no regular file of yours; not followed"},
+      {"someone else's", true,
+       [&](const path& d) {
+         path p = file(d / "blorp.conf");
+         EXPECT_EQ(chown(p.c_str(), kSomeoneElse, kSomeoneElse), 0);
+         return p;
+       },
+       "blorp.conf",
+       "blorp.conf: owned by someone else (user 65534); not rewritten, so it keeps its owner"},
+      {"linked to someone else's", true,
+       [&](const path& d) {
+         path p = file(d / "passwd");
+         EXPECT_EQ(chown(p.c_str(), kSomeoneElse, kSomeoneElse), 0);
+         return link(p, d / "blorp.conf");
+       },
+       "passwd", "blorp.conf: a symbolic link to no regular file of yours; not followed"},
+  };
+  bool root = geteuid() == 0;
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asRoot && !root) continue;  // the test below says it was left out
+    fixtures::TempDir dir;
+    std::filesystem::path given = c.make(dir.path());
+    frontend::SettingsFile loaded = frontend::LoadSettings(given.string());
+    Untouched checked = Snapshot(dir.path() / c.checked), named = Snapshot(given);
+    Settings mine = loaded.parsed.values;
+    mine.mute = true;
+    EXPECT_EQ(frontend::SaveSettings(loaded, mine),
+              "settings not saved: " + dir.path().string() + "/" + c.why);
+    ExpectUntouched(dir.path() / c.checked, checked);
+    ExpectUntouched(given, named);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(entry.path().filename());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.starts_with(".blorp"); }),
+              0)
+        << "a temporary file was left behind";
+  }
+  if (!root)
+    GTEST_SKIP() << "only root can give a file to another user, so those cases were left out";
+}
+
+TEST(Settings, TwoCopiesEndingTogetherBothKeepTheirChange) {
+  fixtures::TempDir dir;
+  std::string path = (dir.path() / "blorp.conf").string();
+  // Each round two processes load the same file, wait at one gate, and save a different key.
+  constexpr int kRounds = 60;
+  for (int round = 0; round < kRounds; ++round) {
+    WriteText(path, "# shared\nvolume = 50\n");
+    int ready[2], gate[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(gate), 0);
+    pid_t copies[2];
+    for (int copy = 0; copy < 2; ++copy) {
+      copies[copy] = fork();
+      ASSERT_GE(copies[copy], 0);
+      if (copies[copy] == 0) {
+        close(ready[0]);
+        close(gate[1]);
+        frontend::SettingsFile loaded = frontend::LoadSettings(path);
+        Settings mine = loaded.parsed.values;
+        if (copy == 0)
+          mine.window.fullscreen = true;  // Alt+Enter in one
+        else
+          mine.mute = true;  // F8 in the other
+        char byte = 0;
+        bool signalled = write(ready[1], &byte, 1) == 1;
+        bool opened = read(gate[0], &byte, 1) == 0;  // the gate opens as the parent closes it
+        _exit(signalled && opened && frontend::SaveSettings(loaded, mine).empty() ? 0 : 1);
+      }
+    }
+    close(ready[1]);
+    close(gate[0]);
+    char bytes[2];
+    size_t got = 0;
+    while (got < 2) {
+      ssize_t n = read(ready[0], bytes + got, 2 - got);
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    close(gate[1]);  // both loaded: let them save at once
+    close(ready[0]);
+    for (pid_t copy : copies) {
+      int status = 0;
+      ASSERT_EQ(waitpid(copy, &status, 0), copy);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    ASSERT_EQ(got, 2u);
+    Settings want;
+    want.volume = 50;
+    want.window.fullscreen = true;
+    want.mute = true;
+    ASSERT_EQ(frontend::LoadSettings(path).parsed.values, want)
+        << "round " << round << ": " << ReadText(path);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename(), "blorp.conf") << "a lock or temporary file was left";
+}
+
+TEST(Settings, SavingRemovesOnlyItsOwnStaleTemporaries) {
+  fixtures::TempDir dir;
+  const std::filesystem::path folder = dir.path();
+  const std::string path = (folder / "blorp.conf").string();
+  WriteText(path, "volume = 50\n");
+  struct Left {
+    const char* name;
+    bool old;
+    bool removed;
+  };
+  std::vector<Left> left = {
+      {".blorp-Ab3xYz", true, true},       {".blorp-Fresh1", false, false},
+      {".blorp-shot-Ab3xYz", true, false}, {".blorp-Ab3xY", true, false},
+      {".blorp-Ab3xYz9", true, false},     {"blorp-Ab3xYz", true, false},
+      {".blorp-Ab-xYz", true, false},      {".blorp-Ab3xYz.png", true, false},
+  };
+  for (const Left& l : left) WriteText(folder / l.name, "half a file");
+  std::filesystem::create_directory(folder / ".blorp-Folder");
+  std::filesystem::create_symlink(folder / "blorp.conf", folder / ".blorp-Linked");
+  left.push_back({".blorp-Folder", true, false});
+  left.push_back({".blorp-Linked", true, false});
+  if (geteuid() == 0) {
+    WriteText(folder / ".blorp-Others", "theirs");
+    ASSERT_EQ(chown((folder / ".blorp-Others").c_str(), 65534, 65534), 0);
+    left.push_back({".blorp-Others", true, false});
+  }
+  const timespec twoHoursAgo[2] = {{std::time(nullptr) - 2 * 60 * 60, 0},
+                                   {std::time(nullptr) - 2 * 60 * 60, 0}};
+  for (const Left& l : left) {
+    if (l.old) {
+      ASSERT_EQ(utimensat(AT_FDCWD, (folder / l.name).c_str(), twoHoursAgo, AT_SYMLINK_NOFOLLOW), 0)
+          << l.name;
+    }
+  }
+
+  frontend::SettingsFile loaded = frontend::LoadSettings(path);
+  Settings mine = loaded.parsed.values;
+  mine.mute = true;
+  EXPECT_EQ(frontend::SaveSettings(loaded, mine), "");
+  for (const Left& l : left)
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(folder / l.name)), !l.removed)
+        << l.name;
+  EXPECT_EQ(ReadText(folder / "blorp.conf"), "volume = 50\nmute = yes\n");
+}
+
+TEST(Settings, AFailedSaveSaysWhatWasNotSavedWithoutControlBytes) {
+  fixtures::TempDir dir;
+  std::filesystem::path folder = dir.path() / "\x1b[31mred";
+  std::filesystem::path path = folder / "blorp.conf";
+  WriteText(path, "volume = 50\n");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  frontend::SettingsFile loaded = frontend::LoadSettings(path.string());
+  frontend::SessionEnd end(loaded, loaded.parsed.values);
+  frontend::PlayerChanges changes{loaded.parsed.values.window, true};
+  EXPECT_EQ(end.Keep(changes), "blorp: settings not saved: " + dir.path().string() +
+                                   "/\\x1b[31mred/blorp.conf: read-only (its owner may not write "
+                                   "it); not rewritten\n");
   EXPECT_EQ(ReadText(path), "volume = 50\n");
 }
 
