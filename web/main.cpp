@@ -35,6 +35,11 @@ struct Group {
   std::vector<Named> members;
 };
 
+// The page's `length` bytes at `text`; none for a length below zero.
+std::string_view Bytes(const char* text, int length) {
+  return length > 0 ? std::string_view(text, size_t(length)) : std::string_view();
+}
+
 // {"group": {"name": value, ...}, ...}; the names need no escaping.
 std::string Json(const std::vector<Group>& groups) {
   std::string out = "{";
@@ -65,27 +70,31 @@ EMSCRIPTEN_KEEPALIVE int webhost_key(const char* code, int bits, int repeat) {
 // The shown picture as a PNG handed to the page's download; 0 while nothing is shown.
 EMSCRIPTEN_KEEPALIVE int webhost_screenshot() { return host.Screenshot() ? 1 : 0; }
 
-// The settings in a blorp.conf text, as the desktop reads them: volume, mute, fullscreen at
-// `out` (by SettingsSlot); the keys it binds are the game's from now on.
-EMSCRIPTEN_KEEPALIVE void webhost_settings_read(const char* text, int* out) {
-  frontend::Settings values = frontend::ParseSettings(text).values;
+// The settings in a blorp.conf text of `length` bytes at `text` (NULs and all), as the desktop
+// reads them: volume, mute, fullscreen at `out` (by SettingsSlot); the keys it binds are the
+// game's from now on.
+EMSCRIPTEN_KEEPALIVE void webhost_settings_read(const char* text, int length, int* out) {
+  frontend::Settings values = frontend::ParseSettings(Bytes(text, length)).values;
   out[kVolume] = values.volume;
   out[kMute] = values.mute ? 1 : 0;
   out[kFullscreen] = values.window.fullscreen ? 1 : 0;
   host.SetBindings(frontend::BindingsFrom(values));
 }
 
-// `text` with volume, mute and fullscreen set, edited in place as the desktop edits its file
-// (comments and keys it does not know kept); valid until the next call.
-EMSCRIPTEN_KEEPALIVE const char* webhost_settings_write(const char* text, int volume, int mute,
-                                                        int fullscreen) {
-  frontend::Settings from = frontend::ParseSettings(text).values;
+// The text of `length` bytes at `text` with volume, mute and fullscreen set, edited in place as
+// the desktop edits its file (comments, keys it does not know and every byte of the lines it
+// leaves kept): its bytes, `*written` of them, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* webhost_settings_write(const char* text, int length, int volume,
+                                                        int mute, int fullscreen, int* written) {
+  std::string_view bytes = Bytes(text, length);
+  frontend::Settings from = frontend::ParseSettings(bytes).values;
   frontend::Settings to = from;
   to.volume = volume;
   to.mute = mute != 0;
   to.window.fullscreen = fullscreen != 0;
-  settingsText = frontend::ApplySettings(text, from, to);
-  return settingsText.c_str();
+  settingsText = frontend::ApplySettings(bytes, from, to);
+  *written = int(settingsText.size());
+  return settingsText.data();
 }
 
 EMSCRIPTEN_KEEPALIVE void webhost_request_restart() { host.RequestRestart(); }

@@ -190,6 +190,17 @@ TEST(Settings, EditsInPlaceKeepingCommentsUnknownKeysAndBadLines) {
             "volume = 40\r\nmute = yes\r\nfullscreen = yes\r\nwindow.width = 1600\r\n");
 }
 
+TEST(Settings, LinesWithNulsAreKeptWhole) {
+  using namespace std::string_literals;
+  const std::string text = "volume = 40\0\nmute = yes\0no\n# \0\xff\n"s;
+  frontend::ParsedSettings before = ParseSettings(text);
+  ASSERT_EQ(before.problems.size(), 2u) << "a NUL is a byte of the value, not its end";
+  Settings after = before.values;
+  after.volume = 55;
+  EXPECT_EQ(ApplySettings(text, before.values, after),
+            "volume = 40\0\nvolume = 55\nmute = yes\0no\n# \0\xff\n"s);
+}
+
 TEST(Settings, CommandLineOverFileOverDefaults) {
   frontend::Options commandLine;
   EXPECT_EQ(frontend::Merge(commandLine, Everything()), Everything());

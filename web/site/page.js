@@ -34,7 +34,7 @@
     load() {
       const slot = numbers.settings;
       const out = mod._malloc(4 * slot.count);
-      withText(this.text(), (ptr) => mod._webhost_settings_read(ptr, out));
+      withText(this.text(), (ptr, length) => mod._webhost_settings_read(ptr, length, out));
       const read = mod.HEAP32.slice(out >> 2, (out >> 2) + slot.count);
       mod._free(out);
       this.values = { volume: read[slot.volume], mute: read[slot.mute] !== 0, fullscreen: read[slot.fullscreen] !== 0 };
@@ -44,17 +44,52 @@
       this.values[key] = value;
       if (!mod) return;
       const v = this.values;
-      const text = withText(this.text(), (ptr) => mod.UTF8ToString(
-        mod._webhost_settings_write(ptr, v.volume, v.mute ? 1 : 0, v.fullscreen ? 1 : 0)));
+      const text = withText(this.text(), (ptr, length) => {
+        const written = mod._malloc(4);
+        try {
+          const at = mod._webhost_settings_write(ptr, length, v.volume, v.mute ? 1 : 0, v.fullscreen ? 1 : 0, written);
+          return textOfBytes(mod.HEAPU8.subarray(at, at + mod.HEAP32[written >> 2]));
+        } finally { mod._free(written); }
+      });
       try { localStorage.setItem(kConf, text); } catch (e) { /* private mode: not kept */ }
     },
   };
-  // Runs `body` with `text` as a C string in the program's memory.
+  // Runs `body` with `text` as bytes in the program's memory and their length: a NUL is a byte
+  // like any other, not the end.
   function withText(text, body) {
-    const size = mod.lengthBytesUTF8(text) + 1;
-    const ptr = mod._malloc(size);
-    mod.stringToUTF8(text, ptr, size);
-    try { return body(ptr); } finally { mod._free(ptr); }
+    const bytes = bytesOfText(text);
+    const ptr = mod._malloc(bytes.length + 1);  // never a request for nothing
+    mod.HEAPU8.set(bytes, ptr);
+    try { return body(ptr, bytes.length); } finally { mod._free(ptr); }
+  }
+  // localStorage keeps UTF-16, which may hold a lone surrogate; the program reads bytes. The
+  // bytes are UTF-8, a lone surrogate written as the three bytes its code point would take
+  // (WTF-8). A pair is always written as one four-byte character, so reading back is one to
+  // one, and a line the program leaves alone comes back code unit for code unit. The program
+  // only copies those bytes and adds ASCII of its own.
+  function bytesOfText(text) {
+    const bytes = [];
+    for (const ch of text) {  // by code point: a lone surrogate comes as itself
+      const c = ch.codePointAt(0);
+      if (c < 0x80) bytes.push(c);
+      else if (c < 0x800) bytes.push(0xC0 | c >> 6, 0x80 | c & 0x3F);
+      else if (c < 0x10000) bytes.push(0xE0 | c >> 12, 0x80 | c >> 6 & 0x3F, 0x80 | c & 0x3F);
+      else bytes.push(0xF0 | c >> 18, 0x80 | c >> 12 & 0x3F, 0x80 | c >> 6 & 0x3F, 0x80 | c & 0x3F);
+    }
+    return Uint8Array.from(bytes);
+  }
+  function textOfBytes(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length;) {
+      const b = bytes[i];
+      const n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+      let c = n === 1 ? b : b & (0x7F >> n), k = 1;
+      for (; k < n && i + k < bytes.length && (bytes[i + k] & 0xC0) === 0x80; ++k) c = c << 6 | bytes[i + k] & 0x3F;
+      // A byte that starts no character reads as U+FFFD: the program's are ours copied, or ASCII.
+      text += n && k === n && c <= 0x10FFFF ? String.fromCodePoint(c) : '\ufffd';
+      i += n && k === n ? n : Math.max(k, 1);
+    }
+    return text;
   }
 
   let notice = '';  // what stays said whatever the game does

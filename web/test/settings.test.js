@@ -44,3 +44,35 @@ test('a page with no settings yet writes what changed under the desktop\'s headi
     assert.match(await page.evaluate(() => localStorage.getItem('blorp.conf')), /^# [^\n]*\nmute = yes\n$/);
   });
 });
+
+// Text the page never wrote keeps every code unit of the lines the program leaves alone: a NUL
+// does not end it, and a lone surrogate is not joined to its neighbour.
+const kUntouched = [
+  { name: 'NULs', stored: 'volume = 40\0\nmute = yes\0no\n',
+    written: 'volume = 40\0\nvolume = 55\nmute = yes\0no\n' },
+  { name: 'a lone surrogate', stored: '\ud800 = 1', written: '\ud800 = 1\nvolume = 55\n' },
+  { name: 'surrogates paired and not', stored: '# \ud83d\ude00 \udc00\ud800\nvolume = 10\n\ud83d',
+    written: '# \ud83d\ude00 \udc00\ud800\nvolume = 55\n\ud83d' },
+];
+// Code units cross to the browser and back as numbers, so nothing on the way mends a surrogate.
+const units = (text) => Array.from({ length: text.length }, (_, i) => text.charCodeAt(i));
+for (const c of kUntouched) {
+  test(`${c.name} in the stored text survive a move of the volume slider`, async () => {
+    await h.withBrowser(async ({ browser, url }) => {
+      const first = await h.openGame(browser, url, { frames: 0 });
+      await first.evaluate((stored) => localStorage.setItem('blorp.conf', String.fromCharCode(...stored)),
+        units(c.stored));
+      await first.close();
+
+      const page = await h.openGame(browser, url, { frames: 2 });
+      const written = await page.evaluate(() => {
+        const volume = document.getElementById('volume');
+        volume.value = 55;
+        volume.dispatchEvent(new Event('input'));
+        const text = localStorage.getItem('blorp.conf');
+        return Array.from({ length: text.length }, (_, i) => text.charCodeAt(i));
+      });
+      assert.deepStrictEqual(written, units(c.written));
+    });
+  });
+}
