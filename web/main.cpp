@@ -4,11 +4,14 @@
 // webhost_play and feeds it keys, sound requests and restarts between its waits.
 #include <emscripten.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontend/config/settings.h"
@@ -20,7 +23,8 @@
 
 namespace {
 webhost::WebHost host;
-std::string settingsText;  // the last text webhost_settings_write made
+std::string settingsText;         // the last text webhost_settings_write made
+frontend::Settings readSettings;  // as webhost_settings_read last read them: the bindings
 
 // Where webhost_settings_read and webhost_fit put each of their numbers.
 enum SettingsSlot { kVolume, kMute, kFullscreen, kSettingsSlots };
@@ -38,6 +42,18 @@ struct Group {
 // The page's `length` bytes at `text`; none for a length below zero.
 std::string_view Bytes(const char* text, int length) {
   return length > 0 ? std::string_view(text, size_t(length)) : std::string_view();
+}
+
+// {"name": ["text", ...], ...}; the texts are key names, which need no escaping.
+std::string JsonLists(const std::vector<std::pair<const char*, std::vector<std::string>>>& lists) {
+  std::string out = "{";
+  for (const auto& [name, texts] : lists) {
+    out += std::string(out.size() > 1 ? "," : "") + "\"" + name + "\":[";
+    for (size_t i = 0; i < texts.size(); ++i)
+      out += std::string(i > 0 ? "," : "") + "\"" + texts[i] + "\"";
+    out += "]";
+  }
+  return out + "}";
 }
 
 // {"group": {"name": value, ...}, ...}; the names need no escaping.
@@ -67,14 +83,18 @@ EMSCRIPTEN_KEEPALIVE int webhost_key(const char* code, int bits, int repeat) {
   return int(host.Key(std::string_view(code), frontend::Mods(bits & kAllMods), repeat != 0));
 }
 
-// The shown picture as a PNG handed to the page's download; 0 while nothing is shown.
-EMSCRIPTEN_KEEPALIVE int webhost_screenshot() { return host.Screenshot() ? 1 : 0; }
+// The shown picture as a PNG handed to the page's download; 0 while nothing is shown. With
+// `ended`, the last frame of the game that ended; 0 when it showed none.
+EMSCRIPTEN_KEEPALIVE int webhost_screenshot(int ended) {
+  return host.Screenshot(ended != 0) ? 1 : 0;
+}
 
 // The settings in a blorp.conf text of `length` bytes at `text` (NULs and all), as the desktop
 // reads them: volume, mute, fullscreen at `out` (by SettingsSlot); the keys it binds are the
 // game's from now on.
 EMSCRIPTEN_KEEPALIVE void webhost_settings_read(const char* text, int length, int* out) {
   frontend::Settings values = frontend::ParseSettings(Bytes(text, length)).values;
+  readSettings = values;
   out[kVolume] = values.volume;
   out[kMute] = values.mute ? 1 : 0;
   out[kFullscreen] = values.window.fullscreen ? 1 : 0;
@@ -150,6 +170,38 @@ EMSCRIPTEN_KEEPALIVE const char* webhost_numbers() {
         {"height", kFitHeight},
         {"count", kFitSlots}}},
   });
+  return text.c_str();
+}
+
+// The player's keys as the page's hint shows them, by the settings webhost_settings_read last
+// read, as a JSON text of key names: {"left": [...], "right", "centre", "fire", "leave",
+// "mute", "screenshot", "fullscreen"}, each the game's own keys first, then those bound.
+// Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* webhost_controls() {
+  using frontend::GameInput;
+  static std::string text;
+  std::array<std::vector<std::string>, frontend::kGameInputCount> inputs;
+  for (std::string_view name : frontend::KeyNames())  // the game's own: bound in no settings
+    if (std::optional<GameInput> input = frontend::InputForKey(frontend::Settings{}, name))
+      inputs[int(*input)].emplace_back(name);
+  for (int i = 0; i < frontend::kGameInputCount; ++i)
+    for (const std::string& bound : readSettings.bindings[i]) inputs[i].push_back(bound);
+  std::vector<std::string> mute, screenshot, fullscreen;
+  for (int k = 1; k < int(frontend::Key::kCount); ++k) {
+    frontend::Key key = frontend::Key(k);
+    std::string name(frontend::KeyName(key));
+    if (frontend::IsMuteKey(key)) mute.push_back(name);
+    if (frontend::IsScreenshotKey(key)) screenshot.push_back(name);
+    if (frontend::IsFullscreenToggle(key, frontend::kAlt)) fullscreen.push_back("Alt+" + name);
+  }
+  text = JsonLists({{"left", inputs[int(GameInput::kLeft)]},
+                    {"right", inputs[int(GameInput::kRight)]},
+                    {"centre", inputs[int(GameInput::kCentre)]},
+                    {"fire", inputs[int(GameInput::kFire)]},
+                    {"leave", inputs[int(GameInput::kLeave)]},
+                    {"mute", mute},
+                    {"screenshot", screenshot},
+                    {"fullscreen", fullscreen}});
   return text.c_str();
 }
 

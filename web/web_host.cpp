@@ -89,6 +89,7 @@ struct State {
 
   bool framePresented = false;            // a frame went to the canvas ...
   bool canvasKept = false;                // ... and it still holds shownPixels in shownDac
+  bool gameFramed = false;                // this game presented a frame: shownPixels is its last
   std::vector<frontend::Keystroke> keys;  // typed since the last Pump
   frontend::KeyBindings bindings;         // from the page's blorp.conf
   Stick stick;                            // as last told to the machine
@@ -115,6 +116,7 @@ WebHost::WebHost() = default;
 
 void WebHost::Play() {
   state.restartRequested = false;
+  state.gameFramed = false;
   state.keys.clear();
   state.stickKnown = false;
   state.canvasKept = false;  // a new game draws its first frame whole
@@ -134,8 +136,9 @@ frontend::KeyDoing WebHost::Key(std::string_view code, frontend::Mods mods, bool
 
 void WebHost::SetBindings(frontend::KeyBindings bindings) { state.bindings = std::move(bindings); }
 
-bool WebHost::Screenshot() {
-  if (!state.displayOpen || !state.framePresented) return false;
+bool WebHost::Screenshot(bool ended) {
+  bool shown = ended ? state.gameFramed : state.displayOpen && state.framePresented;
+  if (!shown) return false;
   std::vector<uint8_t> png =
       frontend::EncodeScreenshot(state.shownPixels.data(), state.shownDac.data());
   PageScreenshot(png.data(), png.size(), state.shownPixels.data(), state.shownPixels.size(),
@@ -192,6 +195,7 @@ void WebHost::Present(const uint8_t* pixels, const uint8_t* dac) {
   PagePresent(reinterpret_cast<const uint8_t*>(state.rgba.data()), rectangles.data(),
               int(rectangles.size() / 4));
   state.framePresented = true;
+  state.gameFramed = true;
   state.canvasKept = true;
 }
 

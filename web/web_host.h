@@ -32,8 +32,9 @@ class WebHost final : public platform::Host {
   // The keys the page's blorp.conf binds, from then on.
   void SetBindings(frontend::KeyBindings bindings);
   // Hands the page the shown picture as the desktop's screenshot PNG, to download; false
-  // while nothing is shown.
-  bool Screenshot();
+  // while nothing is shown. With `ended`, the last frame of the game that ended, which the
+  // page keeps on its canvas; false when that game showed none.
+  bool Screenshot(bool ended = false);
 
   // ---- Sound ----
   // The first key or click: from now on tones are sounded at `sampleRate` samples a second
