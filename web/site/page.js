@@ -10,15 +10,16 @@
   const testing = params.has('test');  // the browser tests' hooks
   const $ = (id) => document.getElementById(id);
   const canvas = $('picture'), screen = $('screen'), panel = $('panel'), status = $('status');
-  const side = $('side');
+  const sidePanel = $('side');
   const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
-  const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [], keys: [] };
+  const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [], keys: [], taps: [] };
   const digesting = testing && !params.has('nodigest');  // the benchmarks measure without
   if (testing) {
     window.blorpTest = test;
     test.audioState = () => (audio.context ? audio.context.state : 'none');
     test.gain = () => (audio.gain ? audio.gain.gain.value : null);
     test.digest = (bytes) => digest(bytes);
+    test.memory = () => (mod ? mod.HEAPU8.length : 0);
   }
 
   // ---- Settings: the desktop's blorp.conf, its text kept in localStorage ----
@@ -99,7 +100,17 @@
   }
   // The panel and the controls below the picture come once the game has started: laying out
   // their text first (the fonts' first use in a fresh page) would hold the game back.
-  function showSide() { side.hidden = false; }
+  function showSide() { sidePanel.hidden = false; }
+  // Where it would lie over the picture the panel steps aside while the game shows it: all but
+  // its buttons when they have a bar below the picture, else all of it until the mouse moves.
+  let revealed = 0;  // until when (performance.now()) the mouse keeps the panel out
+  function tuckSide() {
+    const picture = running && displayOpen && performance.now() >= revealed;
+    const over = sideMode === 'over' || (sideMode === 'bar' && !picture);
+    sidePanel.classList.toggle('over', over);
+    sidePanel.classList.toggle('tucked', sideMode === 'over' && picture);
+    sidePanel.classList.toggle('slim', sideMode === 'bar' && picture);
+  }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     say('This browser cannot run WebAssembly, which the game needs. ' +
@@ -114,12 +125,19 @@
   let pendingData = null;   // a data file to play with at the next start
 
   // ---- The text panel: what the game writes, as a DOS screen would show it ----
+  // The last lines only: a page played for hours keeps a panel of a few lines.
+  const kPanelLines = 8;
   const lines = [''];
   let column = 0;
   function output(bytes) {
     for (const b of bytes) {
       if (b === 13) { column = 0; continue; }
-      if (b === 10) { lines.push(''); column = 0; continue; }
+      if (b === 10) {
+        lines.push('');
+        column = 0;
+        if (lines.length > kPanelLines + 1) lines.shift();  // the last one may still be empty
+        continue;
+      }
       const ch = String.fromCharCode(b);
       const line = lines[lines.length - 1];
       lines[lines.length - 1] = line.slice(0, column).padEnd(column) + ch + line.slice(column + 1);
@@ -131,6 +149,8 @@
 
   // ---- The picture ----
   let displayOpen = false;
+  let lastFrame = null;      // the picture as the game last closed it, this game
+  let keptFrame = false;     // the game has ended, and its last picture is back on the canvas
   let shown = true;          // the last frame put on the canvas has had a refresh
   let refreshWaiters = [];
   function onRefresh() {
@@ -173,24 +193,82 @@
     return text;
   }
 
-  function fit() {
-    if (!mod) return;
+  // Where the picture goes in an area of the window (CSS pixels), as the desktop places it.
+  function place(w, h) {
     const ratio = window.devicePixelRatio || 1;
-    const w = Math.floor(screen.clientWidth * ratio), h = Math.floor(screen.clientHeight * ratio);
     const slot = numbers.fit;
     const out = mod._malloc(4 * slot.count);
-    mod._webhost_fit(w, h, out);
+    mod._webhost_fit(Math.floor(w * ratio), Math.floor(h * ratio), out);
     const placed = mod.HEAP32.slice(out >> 2, (out >> 2) + slot.count);
     mod._free(out);
-    const [x, y, pw, ph] = [placed[slot.x], placed[slot.y], placed[slot.width], placed[slot.height]];
-    Object.assign(canvas.style, {
-      left: x / ratio + 'px', top: y / ratio + 'px', width: pw / ratio + 'px', height: ph / ratio + 'px',
-    });
+    return { x: placed[slot.x] / ratio, y: placed[slot.y] / ratio,
+      width: placed[slot.width] / ratio, height: placed[slot.height] / ratio };
   }
-  // The panel below grows as the game writes, and the window may change: either resizes the
-  // picture's area. Watched from the start of the game on; the first call places the picture.
+  // The touch buttons' share of the window: a band below the picture upright, one on each
+  // side lying down, so thumbs never cover it.
+  const kTouchBelow = 220, kTouchSide = 152;
+  // The least room the panel with its buttons takes beside or below the picture, and the
+  // buttons alone below it.
+  const kSideWidth = 200, kSideHeight = 120, kBarHeight = 48;
+  // How the panel sits: 'beside' or 'below' the picture, 'bar' (its buttons below the picture,
+  // the rest over it while no picture shows) or 'over' it (stepping aside while one shows).
+  let sideMode = 'over';
+  function fit() {
+    if (!mod) return;
+    const W = document.documentElement.clientWidth, H = document.documentElement.clientHeight;
+    const touching = !touch.hidden;
+    const upright = H > W;
+    document.body.classList.toggle('upright', touching && upright);
+    document.body.classList.toggle('lying', touching && !upright);
+    // The picture's area, in which it is placed as on the desktop, and the panel's.
+    let area = { x: 0, y: 0, width: W, height: H };
+    let side = null;
+    if (touching && upright) area.height = Math.max(0, H - kTouchBelow);
+    else if (touching) area = { x: kTouchSide, y: 0, width: Math.max(0, W - 2 * kTouchSide), height: H };
+    let at = place(area.width, area.height);
+    const same = (other) => other.width === at.width && other.height === at.height;
+    if (touching && upright) {
+      area.height = at.height;  // at the top: the room below is the panel's and the thumbs'
+      at.y = 0;
+      side = { x: 0, y: at.height, width: W, height: H - kTouchBelow - at.height };
+      sideMode = side.height >= kSideHeight ? 'below' : 'over';
+    } else if (!touching) {
+      // Room the picture does not need, beside it or else below it, without making it smaller.
+      const width = Math.min(360, W - at.width), height = H - at.height;
+      if (width >= kSideWidth && same(place(W - width, H))) {
+        area.width = W - width;
+        side = { x: W - width, y: 0, width, height: H };
+        sideMode = 'beside';
+      } else if (height >= kBarHeight && same(place(W, H - height))) {
+        area.height = H - height;
+        side = { x: 0, y: H - height, width: W, height };
+        sideMode = height >= kSideHeight ? 'below' : 'bar';
+      } else {
+        sideMode = 'over';
+      }
+      at = place(area.width, area.height);
+    } else {
+      sideMode = 'over';
+    }
+    if (sideMode === 'over') side = { x: 0, y: 0, width: W, height: H };
+    Object.assign(screen.style, { left: area.x + 'px', top: area.y + 'px', width: area.width + 'px',
+      height: area.height + 'px', right: 'auto', bottom: 'auto' });
+    Object.assign(canvas.style, { left: at.x + 'px', top: at.y + 'px', width: at.width + 'px',
+      height: at.height + 'px' });
+    Object.assign(sidePanel.style, { left: side.x + 'px', width: side.width + 'px',
+      top: sideMode === 'bar' || sideMode === 'over' ? 'auto' : side.y + 'px', bottom: sideMode === 'bar' || sideMode === 'over' ? '0' : 'auto',
+      maxHeight: (sideMode === 'over' ? Math.round(H * 0.6) : side.height) + 'px' });
+    tuckSide();
+  }
+  // The window may change: it resizes the picture's area. Watched from the start of the game
+  // on; the first call places the picture.
   const resizes = new ResizeObserver(fit);
-  document.addEventListener('fullscreenchange', fit);
+  // Fullscreen left or taken the browser's way (Escape, F11) is remembered as the button's is.
+  document.addEventListener('fullscreenchange', () => {
+    const full = !!document.fullscreenElement;
+    if (settings.get('fullscreen') !== full) settings.set('fullscreen', full);
+    fit();
+  });
 
   // ---- Sound: the speaker rendered by the program, pulled by the page's audio ----
   // The program runs on the page's thread, so the audio's own thread cannot call it: an audio
@@ -320,12 +398,12 @@
   // name: 'nothing', 'keystroke', 'screenshot', 'fullscreen', 'mute' or 'held'); `event`, when
   // there is one, gives the modifiers and the repeat.
   let keyName = 0;
-  function sendKey(code, event) {
+  function sendKey(code, event, repeat = !!(event && event.repeat)) {
     if (!mod || code.length > 31) return 'nothing';
     if (!keyName) keyName = mod._malloc(32);
     for (let i = 0; i < code.length; ++i) mod.HEAPU8[keyName + i] = code.charCodeAt(i) & 0x7F;
     mod.HEAPU8[keyName + code.length] = 0;
-    const doing = keyDoings[mod._webhost_key(keyName, event ? modifierBits(event) : 0, event && event.repeat ? 1 : 0)];
+    const doing = keyDoings[mod._webhost_key(keyName, event ? modifierBits(event) : 0, repeat ? 1 : 0)];
     return running || doing !== 'keystroke' ? doing : 'nothing';
   }
   // The event's modifiers and locks as webhost_key takes them.
@@ -352,8 +430,19 @@
     }
     firstGesture = false;
   }
+  // While a game runs every key is the game's, whatever was clicked last: the focus goes back
+  // to the picture, and no button or box takes Space, Enter, Tab or the arrows. Between games
+  // the controls have their keys, so Tab reaches them.
+  const control = (target) => target instanceof HTMLInputElement || target instanceof HTMLButtonElement;
+  function backToGame() {
+    const focus = () => { if (running) canvas.focus({ preventScroll: true, focusVisible: false }); };
+    focus();
+    setTimeout(focus);  // after the browser's own focusing of what was clicked
+  }
   window.addEventListener('keydown', (event) => {
-    if (event.target instanceof HTMLInputElement) return;
+    if (!running && control(event.target)) return;
+    if (running && event.target !== canvas) backToGame();
+    if (firstGesture && !hintAsked) showHint(false);  // the hint is for before the first key
     gesture();
     if (event.metaKey) return;  // the system's, not the PC's
     const doing = sendKey(event.code, event);
@@ -367,22 +456,90 @@
     if (doing !== 'nothing' && !(doing === 'keystroke' && browsers)) event.preventDefault();
   });
   window.addEventListener('pointerdown', gesture);
+  window.addEventListener('pointermove', (event) => {
+    if (event.pointerType !== 'mouse' || sideMode !== 'over') return;
+    revealed = performance.now() + 3000;
+    tuckSide();
+    setTimeout(tuckSide, 3100);
+  });
+  // A control used with the mouse or a finger hands the keys back at once.
+  for (const type of ['click', 'change', 'cancel', 'pointerup'])
+    sidePanel.addEventListener(type, (event) => { if (control(event.target)) backToGame(); });
+
+  // ---- The keys, as the player's settings make them ----
+  const hint = $('hint');
+  let hintAsked = false;  // shown by the ? button: it stays until asked away
+  function showHint(shown) {
+    if (shown && mod) {
+      const keys = JSON.parse(mod.UTF8ToString(mod._webhost_controls()));
+      const or = (names) => names.join('/');
+      hint.textContent = `Keys: ${or(keys.left)} and ${or(keys.right)} steer, ${or(keys.centre)} ` +
+        `centres, ${or(keys.fire)} fires, ${or(keys.leave)} leaves at once (then Tab reaches the ` +
+        `buttons); ${or(keys.mute)} mute, ${or(keys.screenshot)} screenshot, ` +
+        `${or(keys.fullscreen)} fullscreen.`;
+    }
+    hint.hidden = !shown;
+    $('help').setAttribute('aria-expanded', String(shown));
+    tuckSide();
+  }
+  $('help').addEventListener('click', () => {
+    hintAsked = hint.hidden;
+    showHint(hint.hidden);
+  });
 
   // ---- Touch: on-screen buttons give the same keystrokes ----
+  // A held button repeats as a held key does on the PC (the typematic's half-second delay,
+  // then 10.9 a second). Leave is held for a second, its bar filling, so no slip ends a game.
   const touch = $('touch');
   if (navigator.maxTouchPoints > 0 || 'ontouchstart' in window) touch.hidden = false;
+  const kRepeatDelayMs = 500, kRepeatEveryMs = 1000 / 10.9, kLeaveHoldMs = 1000;
+  function tap(code, repeat) {
+    const doing = sendKey(code, null, repeat);
+    if (testing) test.taps.push({ code, repeat, doing });
+  }
   for (const button of touch.querySelectorAll('button')) {
+    const code = button.dataset.key;
+    const leave = button.id === 'leave';
+    let timer = 0, started = 0, frame = 0;
+    const bar = button.querySelector('.hold');
+    function release() {
+      clearTimeout(timer);
+      clearInterval(timer);
+      cancelAnimationFrame(frame);
+      timer = 0;
+      button.classList.remove('held');
+      if (bar) bar.style.transform = 'scaleX(0)';
+    }
     button.addEventListener('pointerdown', (event) => {
       event.preventDefault();
       gesture();
-      sendKey(button.dataset.key, null);
+      release();
+      button.classList.add('held');
+      if (button.setPointerCapture) button.setPointerCapture(event.pointerId);
+      if (leave) {
+        started = performance.now();
+        const grow = () => {
+          const part = Math.min(1, (performance.now() - started) / kLeaveHoldMs);
+          bar.style.transform = `scaleX(${part})`;
+          if (part < 1) frame = requestAnimationFrame(grow);
+        };
+        frame = requestAnimationFrame(grow);
+        timer = setTimeout(() => { release(); tap(code, false); }, kLeaveHoldMs);
+        return;
+      }
+      tap(code, false);
+      timer = setTimeout(() => { timer = setInterval(() => tap(code, true), kRepeatEveryMs); }, kRepeatDelayMs);
     });
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(type, release);
+    button.addEventListener('contextmenu', (event) => event.preventDefault());
   }
 
   // ---- Screenshots: downloaded as the desktop saves them ----
   let shots = 0;  // this page's; the browser renames a download whose name is taken
   function screenshot() {
-    if (mod && running) mod._webhost_screenshot();
+    if (!mod) return;
+    if (running ? !mod._webhost_screenshot(0) : !(keptFrame && mod._webhost_screenshot(1)))
+      say(running ? 'No screenshot: the game shows no picture now.' : 'No screenshot: the game showed no picture.');
   }
   function saveScreenshot(png, pixels, dac) {
     shots = shots % 9999 + 1;
@@ -415,9 +572,12 @@
   // ---- What the program calls ----
   const page = {
     setDisplay(open) {
+      // The picture the game closes is kept: when the game ends there, it stays on screen.
+      if (!open && displayOpen) lastFrame = context2d.getImageData(0, 0, canvas.width, canvas.height);
       displayOpen = open;
       if (!open) context2d.clearRect(0, 0, canvas.width, canvas.height);
       canvas.style.visibility = open ? 'visible' : 'hidden';
+      tuckSide();
     },
     present,
     frameShown: () => shown,
@@ -440,7 +600,9 @@
   };
 
   // ---- Running games ----
-  const again = $('again');
+  const again = $('again'), builtin = $('builtin');
+  let builtInData = null;   // the page's own data file, to play with again after the player's
+  let playerFile = null;    // the name of the player's data file the next or current game uses
   async function play() {
     if (pendingData) {
       mod.FS.writeFile('/blorp.dat', pendingData);
@@ -449,8 +611,13 @@
     running = true;
     if (testing) test.playAt.push(performance.now());
     again.hidden = true;
+    builtin.hidden = true;
+    lastFrame = null;
+    keptFrame = false;
+    context2d.clearRect(0, 0, canvas.width, canvas.height);  // no picture of a game before
+    canvas.style.visibility = 'visible';
     say('');
-    canvas.focus();
+    canvas.focus({ focusVisible: false });
     const stack = mod.stackSave();
     let end;
     try {
@@ -467,16 +634,49 @@
     }
     if (testing) test.ends.push(end);
     if (end.restart) return play();
-    say(end.code === 0 ? 'The game has ended.' : 'The game has ended (exit code ' + end.code + ').');
+    ended(end.code);
+  }
+  // The end: the last picture stays, the game's last lines show, and the next game is one
+  // key away; a data file of the player's the game refused is named, with the way back.
+  function ended(code) {
+    if (lastFrame) {
+      context2d.putImageData(lastFrame, 0, 0);
+      canvas.style.visibility = 'visible';
+      keptFrame = true;
+    }
+    tuckSide();
+    const written = lines.filter((line) => line.trim()).at(-1) || '';
+    if (code !== 0 && playerFile && builtInData) {
+      say(`Your data file ${playerFile} was rejected: ${written.trim() || 'exit code ' + code}`);
+      builtin.hidden = false;
+      builtin.focus();
+      return;
+    }
+    say(code === 0 ? 'The game has ended.' : 'The game has ended (exit code ' + code + ').');
     again.hidden = false;
     again.focus();
   }
   again.addEventListener('click', () => { if (!running) play(); });
+  builtin.addEventListener('click', () => {
+    if (running || !builtInData) return;
+    pendingData = builtInData;
+    playerFile = null;
+    notice = '';
+    play();
+  });
 
-  // A data file of the player's own: the game restarts with it.
+  // A data file of the player's own: the game restarts with it. One larger than any the game
+  // could use is refused unread.
+  const kMaxDataBytes = 16 << 20;
   function useData(file) {
+    if (file.size > kMaxDataBytes) {
+      say(`Your data file ${file.name} was not used: it is ${(file.size / (1 << 20)).toFixed(1)} MB, ` +
+          `and a data file is at most ${kMaxDataBytes >> 20} MB.`);
+      return;
+    }
     file.arrayBuffer().then((bytes) => {
       pendingData = new Uint8Array(bytes);
+      playerFile = file.name;
       notice = '';
       lines.length = 0;
       lines.push('');
@@ -484,7 +684,7 @@
       panel.textContent = '';
       if (running) mod._webhost_request_restart();
       else if (mod) play();
-    });
+    }, () => say(`Your data file ${file.name} could not be read.`));
   }
   $('datafile').addEventListener('change', (event) => {
     if (event.target.files.length > 0) useData(event.target.files[0]);
@@ -554,6 +754,7 @@
     canvas.width = numbers.picture.width;
     canvas.height = numbers.picture.height;
     for (const [name, value] of Object.entries(numbers.keyDoings)) keyDoings[value] = name;
+    builtInData = bytes;
     if (bytes) mod.FS.writeFile('/blorp.dat', bytes);
     else notice = 'The data file blorp.dat could not be downloaded. Drop one on the page to play.';
     play();
@@ -562,7 +763,8 @@
     settings.load();
     showSettings();
     showSide();
-    resizes.observe(screen);
+    if (!hintAsked && firstGesture) showHint(true);
+    resizes.observe(document.documentElement);
     if ('serviceWorker' in navigator && !params.has('nosw')) {
       navigator.serviceWorker.register('sw.js').catch(() => {});
     }

@@ -59,7 +59,10 @@ test('on a touch screen the on-screen buttons move and fire; elsewhere they are 
     assert.strictEqual(await h.cannonX(page), start + 10);
     await page.tap('#touch [aria-label="Fire"]');
     await h.until(page, () => window.blorpTest.speaker.some((s) => s.divisor === 184));
-    await page.tap('#touch [aria-label="Leave"]');
+    // Leave is held, not tapped: a slip never ends the game.
+    const leave = await h.box(page, '#leave');
+    await page.touchscreen.touchStart(leave.left + leave.width / 2, leave.top + leave.height / 2);
     await h.until(page, () => window.blorpTest.ends.length === 1);
+    await page.touchscreen.touchEnd();
   });
 });

@@ -3,8 +3,9 @@
 // What every browser test shares: the page's server, headless Chromium with an empty profile,
 // and a page opened on the game with the tests' hooks on.
 //
-// Environment: BLORP_SITE (the built page), BLORP_NODE_MODULES (puppeteer-core), and
-// BLORP_CHROMIUM (default /usr/lib/chromium/chromium, the real binary behind Debian's wrapper).
+// Environment: BLORP_SITE (the built page), BLORP_NODE_MODULES (puppeteer-core),
+// BLORP_CHROMIUM (default /usr/lib/chromium/chromium, the real binary behind Debian's wrapper),
+// and BLORP_WEB_SHOTS (a folder for the pictures of the page the tests take, none unless set).
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -98,6 +99,30 @@ async function until(page, condition, arg, timeout = 10000) {
   await page.waitForFunction(condition, { timeout, polling: 20 }, arg);
 }
 
+// The page as shown, saved as BLORP_WEB_SHOTS/NAME.png for a person to look at (when set).
+async function snapshot(page, name) {
+  const dir = process.env.BLORP_WEB_SHOTS;
+  if (!dir) return;
+  fs.mkdirSync(dir, { recursive: true });
+  await page.screenshot({ path: path.join(dir, `${name}.png`) });
+}
+
+// The box of the element `selector` (CSS pixels), or null when it is not shown.
+async function box(page, selector) {
+  return page.evaluate((s) => {
+    const e = document.querySelector(s);
+    if (!e || e.getClientRects().length === 0) return null;
+    const r = e.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+  }, selector);
+}
+
+// Whether two boxes share any area.
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+module.exports.snapshot = snapshot;
+module.exports.box = box;
+module.exports.overlap = overlap;
 module.exports.cannonX = cannonX;
 module.exports.statusBar = statusBar;
 module.exports.sleep = sleep;
