@@ -54,7 +54,8 @@ if [ -z "$dat" ] || [ -z "$icon_tool" ]; then
   icon_tool="${icon_tool:-$out/native/icon_tool}"
 fi
 
-emcmake cmake -S "$root/web/wasm" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release \
+# Built for size: the game asks little of the processor, and every byte is downloaded.
+emcmake cmake -S "$root/web/wasm" -B "$out/wasm" -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DBLORP_WERROR="$werror" >/dev/null
 cmake --build "$out/wasm" -j"$jobs" >/dev/null
 
