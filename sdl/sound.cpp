@@ -169,7 +169,9 @@ std::string DriversWithDevices() {
   std::string list;
   for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
     std::string_view name = SDL_GetAudioDriver(i);
-    if (DriverHasDevice(name)) list += (list.empty() ? "" : ",") + std::string(name);
+    if (!DriverHasDevice(name)) continue;
+    if (!list.empty()) list.push_back(',');
+    list.append(name);
   }
   return list;
 }

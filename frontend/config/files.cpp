@@ -40,7 +40,9 @@ constexpr std::string_view kTemporaryStem = "blorp";
 constexpr size_t kTemporaryLetters = 6;
 
 bool IsTemporaryName(std::string_view name) {
-  std::string prefix = "." + std::string(kTemporaryStem) + "-";
+  // Built a piece at a time: GCC 12 sees overlapping copies in "." + stem + "-" that are not.
+  std::string prefix(1, '.');
+  prefix.append(kTemporaryStem).push_back('-');
   if (name.size() != prefix.size() + kTemporaryLetters || !name.starts_with(prefix)) return false;
   for (char c : name.substr(prefix.size()))
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
