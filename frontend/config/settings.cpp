@@ -239,6 +239,7 @@ ParsedSettings ParseSettings(std::string_view text) {
   ParsedSettings parsed;
   std::vector<Line> lines = SplitLines(text);
   parsed.problems = Scan(lines, parsed.values);
+  for (const Line& line : lines) parsed.keyLines += line.key >= 0 ? 1 : 0;
   return parsed;
 }
 

@@ -50,6 +50,7 @@ struct SettingsProblem {
 struct ParsedSettings {
   Settings values;  // defaults where a key is missing or its line is bad
   std::vector<SettingsProblem> problems;
+  int keyLines = 0;  // lines that name a key the game knows, good values or not
 };
 
 // ---- Text ----

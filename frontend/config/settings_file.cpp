@@ -77,6 +77,13 @@ std::string WriteSettings(const SettingsFile& loaded, const Settings& values) {
     if (!own.refusal.empty()) return own.refusal;
     ReadResult now = ReadText(own.target);
     if (!now.error.empty()) return now.error;
+    // A file none of whose lines names a setting is some other file the path leads to (a link
+    // to a system file, say, which root owns as it owns the game): it is left as it is.
+    ParsedSettings read = ParseSettings(now.text);
+    if (read.keyLines == 0 && !read.problems.empty())
+      return own.target + ": names no setting, only " + std::to_string(read.problems.size()) +
+             (read.problems.size() == 1 ? " line" : " lines") +
+             " the game cannot read; not rewritten";
     std::string updated = ApplySettings(now.text, loaded.parsed.values, values);
     if (updated == now.text) return {};
     RemoveStaleTemporaries(FolderOf(own.target), kStaleTemporarySeconds);

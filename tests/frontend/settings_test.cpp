@@ -317,6 +317,20 @@ TEST(Settings, SoundOnTheCommandLineBeatsARememberedMuteForThisRunOnly) {
   EXPECT_TRUE(frontend::LoadSettings(path).parsed.values.mute);
 }
 
+// A file whose only lines are bad values of the game's keys is still the settings file: the
+// change goes in beside them (a file naming no setting at all is refused, above).
+TEST(Settings, AFileOfBadValuesIsStillEdited) {
+  fixtures::TempDir dir;
+  std::string path = (dir.path() / "blorp.conf").string();
+  WriteText(path, "volume = loud\n");
+  frontend::SettingsFile loaded = frontend::LoadSettings(path);
+  ASSERT_EQ(loaded.parsed.problems.size(), 1u);
+  Settings mine = loaded.parsed.values;
+  mine.mute = true;
+  EXPECT_EQ(frontend::SaveSettings(loaded, mine), "");
+  EXPECT_EQ(ReadText(path), "volume = loud\nmute = yes\n");
+}
+
 TEST(Settings, BoundKeysGiveTheGameItsOriginalKeystrokes) {
   Settings s = Everything();
   struct Case {
@@ -512,6 +526,10 @@ TEST(Settings, OnlyThePlayersOwnFileIsRewritten) {
          return link(d / "passwd", d / "blorp.conf");
        },
        "other", "passwd: has 2 hard links; not rewritten, so they stay one file"},
+      // What root owns, root may write: a file with no setting in it is not taken for one.
+      {"linked to a file of yours with no settings", false,
+       [&](const path& d) { return link(file(d / "passwd"), d / "blorp.conf"); }, "passwd",
+       "passwd: names no setting, only 1 line the game cannot read; not rewritten"},
       {"linked to nothing", false,
        [&](const path& d) { return link(d / "gone", d / "blorp.conf"); }, "blorp.conf",
        "blorp.conf: a symbolic link to no regular file of yours; not followed"},
