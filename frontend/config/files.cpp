@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,38 @@ void SyncFolder(const std::string& folder) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+// Screenshots are blorp0001.png to blorp9999.png, then blorp10000.png to this.
+constexpr int kLastShotNumber = 99999;
+
+std::string ShotName(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "blorp%04d.png", n);
+  return name;
+}
+
+// The number of a shot's name ("blorp0042.png": 42), or 0 for any other name.
+int ShotNumber(std::string_view name) {
+  if (!name.starts_with("blorp") || !name.ends_with(".png")) return 0;
+  std::string_view digits = name.substr(5, name.size() - 9);
+  if (digits.size() < 4 || digits.size() > 5) return 0;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n <= kLastShotNumber ? n : 0;
+}
+
+// The highest shot number in `folder`, 0 when it holds none (or cannot be read).
+int HighestShotNumber(const std::string& folder) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return 0;
+  int highest = 0;
+  while (const dirent* entry = readdir(dir)) highest = std::max(highest, ShotNumber(entry->d_name));
+  closedir(dir);
+  return highest;
 }
 
 }  // namespace
@@ -236,10 +269,10 @@ Saved SaveScreenshotFile(const std::string& folder, const PictureWriter& writePi
   if (error.empty() && fchmod(fd, NewFileMode()) != 0) error = Reason(temporary, errno);
   if (close(fd) != 0 && error.empty()) error = Reason(temporary, errno);
   Saved saved;
-  for (int n = 1; error.empty() && n <= 9999; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "blorp%04d.png", n);
-    std::string path = folder.empty() ? std::string(name) : folder + "/" + name;
+  // After the highest number there, never into a gap: the shots keep the order they were taken in.
+  for (int n = HighestShotNumber(folder) + 1; error.empty() && n <= kLastShotNumber; ++n) {
+    std::string name = ShotName(n);
+    std::string path = folder.empty() ? name : folder + "/" + name;
     // link() fails on an existing name, so the number is taken atomically; a filesystem
     // without hard links gets rename without replacing.
     int linked = link(temporary.c_str(), path.c_str());
@@ -254,8 +287,8 @@ Saved SaveScreenshotFile(const std::string& folder, const PictureWriter& writePi
     if (errno != EEXIST) error = Reason(path, errno);
   }
   if (error.empty() && saved.path.empty())
-    error =
-        (folder.empty() ? std::string(".") : folder) + ": blorp0001.png to blorp9999.png are taken";
+    error = (folder.empty() ? std::string(".") : folder) + ": " + ShotName(kLastShotNumber) +
+            ", the last number, is taken; move the shots elsewhere to take more";
   unlink(temporary.c_str());
   saved.error = error;
   return saved;

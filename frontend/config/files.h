@@ -60,8 +60,9 @@ struct Saved {
 // Writes the picture to an open file; the reason it could not (no path needed), or empty.
 using PictureWriter = std::function<std::string(int fd)>;
 // Saves into `folder` (made when missing; empty is the current folder) as blorp0001.png,
-// blorp0002.png, ...: the file is written whole under a temporary name, then linked to the
-// first free number, so two copies of the game saving at once never overwrite each other.
+// blorp0002.png, ..., blorp9999.png, blorp10000.png, up to blorp99999.png, the number after the
+// highest there: the file is written whole under a temporary name, then linked to its number,
+// so two copies of the game saving at once never overwrite each other.
 Saved SaveScreenshotFile(const std::string& folder, const PictureWriter& write);
 Saved SaveScreenshotFile(const std::string& folder, std::span<const uint8_t> bytes);
 // "saved ~/Pictures/blorp/blorp0003.png", or "screenshot not saved: ...", for standard error.

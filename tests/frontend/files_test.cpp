@@ -67,6 +67,42 @@ TEST(Screenshots, TakeTheFirstFreeNumberInAFolderMadeOnFirstUse) {
   });
 }
 
+// The next shot takes the number after the highest there, never a gap, and never wraps round.
+TEST(Screenshots, TakeTheNumberAfterTheHighest) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> there;
+    std::string next;  // empty: refused
+  } const cases[] = {
+      {"a gap", {"blorp0001.png", "blorp0003.png"}, "blorp0004.png"},
+      {"the first gone", {"blorp0002.png"}, "blorp0003.png"},
+      {"other names",
+       {"blorp0007.txt", "blorp7.png", "blorp123456.png", "xblorp0009.png"},
+       "blorp0001.png"},
+      {"the last four-digit one", {"blorp9999.png"}, "blorp10000.png"},
+      {"five digits", {"blorp0001.png", "blorp10041.png"}, "blorp10042.png"},
+      {"the last number", {"blorp99999.png"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::TempDir dir;
+    for (const std::string& name : c.there) WriteText(dir.path() / name, "theirs");
+    frontend::Saved saved = frontend::SaveScreenshotFile(dir.path().string(), Bytes("new"));
+    for (const std::string& name : c.there) EXPECT_EQ(ReadText(dir.path() / name), "theirs");
+    if (c.next.empty()) {
+      EXPECT_EQ(saved.path, "");
+      EXPECT_EQ(saved.error, dir.path().string() +
+                                 ": blorp99999.png, the last number, is taken; move the shots "
+                                 "elsewhere to take more");
+      EXPECT_EQ(Names(dir.path()).size(), c.there.size()) << "a temporary file was left";
+      continue;
+    }
+    EXPECT_EQ(saved.error, "");
+    EXPECT_EQ(saved.path, (dir.path() / c.next).string());
+    EXPECT_EQ(ReadText(dir.path() / c.next), "new");
+  }
+}
+
 TEST(Screenshots, CopiesSavingAtOnceNeverOverwriteEachOther) {
   fixtures::TempDir dir;
   const std::string folder = dir.path().string();

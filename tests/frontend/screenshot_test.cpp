@@ -63,8 +63,9 @@ TEST(Screenshot, TakesTheFirstFreeNumberAndOverwritesNothing) {
   dir.Write("blorp0002.png", {'k', 'e', 'e', 'p'});
   EXPECT_EQ(save(folder), folder + "/blorp0003.png");
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "blorp0002.png"), 4u);
+  // A gap is never filled: the next shot comes after the highest, so they keep their order.
   std::filesystem::remove(dir.path() / "blorp0001.png");
-  EXPECT_EQ(save(folder), folder + "/blorp0001.png");
+  EXPECT_EQ(save(folder), folder + "/blorp0004.png");
   Image image = ReadPng(folder + "/blorp0003.png");
   ASSERT_TRUE(image.ok);
   EXPECT_EQ(image.indices, pixels);
