@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
 #include <variant>
@@ -38,9 +39,7 @@ sdlhost::HostConfig HostConfigFor(const frontend::Settings& s, const frontend::O
   return config;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // Started with standard input, output or error closed, the next file opened (the X
   // connection, say) would take its number and receive the game's lines: hold them on
   // /dev/null instead.
@@ -100,4 +99,17 @@ int main(int argc, char** argv) {
   platform::PowerOn(&host);
   if (dataPath != kLibraryName) platform::MapDosFile(kLibraryName, dataPath.c_str());
   BlorpMain();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Memory that cannot be had while setting up or replaying (a limit set on the process, say)
+  // ends the program in one line, not in an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Say("blorp: out of memory; stopped\n");
+    return 1;
+  }
 }

@@ -25,6 +25,10 @@ constexpr uint8_t kMagic[8] = {'B', 'L', 'O', 'R', 'P', 'D', 'E', 'M'};
 constexpr uint8_t kBlockTag = 'B', kTrailerTag = 'E';
 constexpr size_t kBlockHead = 7;    // tag, length (2), CRC (4)
 constexpr size_t kTrailerSize = 9;  // tag, block count (4), CRC (4)
+// The header: magic, version and the program's length (11 bytes), the program's version,
+// then 26 bytes of data file, time of day, check interval and CRC.
+constexpr size_t HeaderSize(size_t programLength) { return 11 + programLength + 26; }
+constexpr size_t kMaxHeaderSize = HeaderSize(kMaxProgramLength);
 // A block is written once it holds this much, so a crash loses little; the length field
 // could hold up to 65,535.
 constexpr size_t kBlockTarget = 4000;
@@ -113,35 +117,48 @@ std::string Hex(uint64_t value) {
   return text;
 }
 
-// The whole of a regular file. Non-blocking, so a named pipe cannot hold the open.
-bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
-  auto failed = [&](int code) {
-    if (error) *error = std::strerror(code);
-    return false;
-  };
+// Opens a regular file for reading; -1 with `error` set. Non-blocking, so a named pipe
+// cannot hold the open.
+int OpenRegularFile(const std::string& path, struct stat& st, std::string* error) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return failed(errno);
-  struct stat st;
+  if (fd < 0) {
+    if (error) *error = std::strerror(errno);
+    return -1;
+  }
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     if (error) *error = "not a regular file";
-    return false;
+    return -1;
   }
-  bytes.clear();
+  return fd;
+}
+
+// Reads `fd` to its end, or until `limit` bytes, handing each piece to `take`; the errno of a
+// failed read, or 0.
+int ReadPieces(int fd, uint64_t limit, const std::function<void(const uint8_t*, size_t)>& take) {
   uint8_t chunk[1 << 16];
-  for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
+  while (limit > 0) {
+    ssize_t got = read(fd, chunk, size_t(std::min<uint64_t>(sizeof chunk, limit)));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int code = errno;
-      close(fd);
-      return failed(code);
-    }
+    if (got < 0) return errno;
     if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
+    take(chunk, size_t(got));
+    limit -= uint64_t(got);
   }
-  close(fd);
-  return true;
+  return 0;
+}
+
+// Reads from `fd` into `bytes` until it holds `limit` bytes or the file ends.
+int ReadUpTo(int fd, std::vector<uint8_t>& bytes, size_t limit) {
+  if (bytes.size() >= limit) return 0;
+  return ReadPieces(fd, limit - bytes.size(), [&](const uint8_t* piece, size_t count) {
+    bytes.insert(bytes.end(), piece, piece + count);
+  });
+}
+
+std::string TooBig(uint64_t size) {
+  return "too big to be a demo (" + std::to_string(size) + " bytes; a demo holds at most " +
+         std::to_string(kMaxDemoBytes) + ")";
 }
 
 // Adds a clock record's count to `moved`, the clock's movement so far; false once either
@@ -165,9 +182,18 @@ bool ProgramNameValid(const std::string& program) {
 }  // namespace
 
 std::optional<DataIdentity> IdentifyDataFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (!ReadRegularFile(path, bytes, nullptr)) return std::nullopt;
-  return DataIdentity{bytes.size(), Fnv1a64(bytes.data(), bytes.size())};
+  // Hashed as it is read: a data file of any size takes one buffer.
+  struct stat st;
+  int fd = OpenRegularFile(path, st, nullptr);
+  if (fd < 0) return std::nullopt;
+  DataIdentity id{0, platform::kFnv1a64Basis};
+  int code = ReadPieces(fd, UINT64_MAX, [&](const uint8_t* piece, size_t count) {
+    id.size += count;
+    id.hash = Fnv1a64(piece, count, id.hash);
+  });
+  close(fd);
+  if (code != 0) return std::nullopt;
+  return id;
 }
 
 bool DemoRecord::operator==(const DemoRecord& o) const {
@@ -199,6 +225,19 @@ uint32_t BlockCrc(uint32_t number, const uint8_t* payload, size_t count) {
   const uint8_t n[4] = {uint8_t(number), uint8_t(number >> 8), uint8_t(number >> 16),
                         uint8_t(number >> 24)};
   return Crc32(payload, count, Crc32(n, 4));
+}
+// A block whose length runs past the end of the file was cut short, unless its CRC holds over
+// a shorter payload that is all there: then the block is whole and its length is damaged. A
+// cut block's first bytes match its CRC only by a chance of one in 2^32 a length.
+bool LengthDamaged(uint32_t number, const uint8_t* block, size_t available) {
+  const uint32_t want = uint32_t(GetLe(block + 3, 4));
+  const size_t most = std::min(available - kBlockHead, size_t(UINT16_MAX));
+  uint32_t crc = BlockCrc(number, block + kBlockHead, 0);  // of the number alone
+  for (size_t length = 1; length <= most; ++length) {
+    crc = Crc32(block + kBlockHead + length - 1, 1, crc);
+    if (crc == want) return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -462,10 +501,11 @@ DemoOpenResult ReadDemo(const std::vector<uint8_t>& bytes, const std::optional<D
   if (size == 0 || std::memcmp(b, kMagic, magic) != 0)
     return fail(DemoStatus::kNotADemo, "not a blorp demo");
   if (size < 11) return fail(DemoStatus::kTruncated, "demo cut short inside its header");
+  if (size > kMaxDemoBytes) return fail(DemoStatus::kTooBig, TooBig(size));
   DemoHeader& h = result.demo.header;
   h.version = uint16_t(GetLe(b + 8, 2));
   const size_t programLength = b[10];
-  const size_t headerSize = 11 + programLength + 26;
+  const size_t headerSize = HeaderSize(programLength);
   if (size < headerSize) return fail(DemoStatus::kTruncated, "demo cut short inside its header");
   // The version is believed only from a whole header: a flipped bit in it is damage, and
   // would otherwise send the player looking for a program that does not exist.
@@ -533,6 +573,9 @@ DemoOpenResult ReadDemo(const std::vector<uint8_t>& bytes, const std::optional<D
       return fail(DemoStatus::kCorrupt,
                   "demo damaged (block " + std::to_string(demo.blocks) + " is empty)");
     if (size - at - kBlockHead < length) {
+      if (LengthDamaged(demo.blocks, b + at, size - at))
+        return fail(DemoStatus::kCorrupt, "demo damaged (block " + std::to_string(demo.blocks) +
+                                              "'s length runs past the end of the file)");
       note = "demo's last block is cut short; it replays up to the block before";
       break;
     }
@@ -567,11 +610,42 @@ DemoOpenResult ReadDemo(const std::vector<uint8_t>& bytes, const std::optional<D
 DemoOpenResult OpenDemo(const std::string& path, const std::string& dataPath, bool force) {
   DemoOpenResult unreadable;
   unreadable.status = DemoStatus::kUnreadable;
-  std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadRegularFile(path, bytes, &error)) {
+  struct stat st;
+  int fd = OpenRegularFile(path, st, &error);
+  if (fd < 0) {
     unreadable.message = path + ": cannot read the demo: " + error;
     return unreadable;
+  }
+  // The header first: a file that is no demo, or a damaged one, is told so before its body
+  // is read, whatever its size. The header's refusals need nothing after it.
+  std::vector<uint8_t> bytes;
+  int code = ReadUpTo(fd, bytes, kMaxHeaderSize);
+  if (code == 0) {
+    size_t headerSize = bytes.size() > 10 ? std::min(bytes.size(), HeaderSize(bytes[10])) : 0;
+    DemoOpenResult head = ReadDemo(
+        headerSize ? std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(headerSize)) : bytes,
+        std::nullopt, force, path);
+    if (head.status != DemoStatus::kOk) {
+      close(fd);
+      return head;
+    }
+    if (uint64_t(st.st_size) <= kMaxDemoBytes) {
+      bytes.reserve(size_t(st.st_size));
+      // One byte over the limit tells a file that grew since it was looked at.
+      code = ReadUpTo(fd, bytes, kMaxDemoBytes + 1);
+    }
+  }
+  close(fd);
+  if (code != 0) {
+    unreadable.message = path + ": cannot read the demo: " + std::strerror(code);
+    return unreadable;
+  }
+  if (uint64_t(st.st_size) > kMaxDemoBytes || bytes.size() > kMaxDemoBytes) {
+    DemoOpenResult big;
+    big.status = DemoStatus::kTooBig;
+    big.message = path + ": " + TooBig(std::max<uint64_t>(uint64_t(st.st_size), bytes.size()));
+    return big;
   }
   std::optional<DataIdentity> data = IdentifyDataFile(dataPath);
   if (!data) {
@@ -589,6 +663,21 @@ bool DemoCursor::Next(DemoRecord& record) {
   if (n == 0) return false;
   at_ += n;
   return true;
+}
+
+uint64_t MostFrames(const Demo& demo) {
+  using Kind = DemoRecord::Kind;
+  uint64_t lastCheck = 0, clockReads = 0;
+  DemoCursor cursor(demo);
+  DemoRecord r;
+  while (cursor.Next(r)) {
+    if (r.kind == Kind::kCheck) lastCheck = std::max(lastCheck, r.count);
+    if (r.kind == Kind::kNowAfterRead || r.kind == Kind::kNowAfterWait || r.kind == Kind::kNowAt)
+      ++clockReads;
+  }
+  const uint64_t every = demo.header.checkEvery;
+  if (every != 0 && !demo.otherData && lastCheck <= UINT64_MAX - every) return lastCheck + every;
+  return clockReads + 1;
 }
 
 }  // namespace frontend

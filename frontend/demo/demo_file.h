@@ -117,8 +117,13 @@ enum class DemoStatus {
   kNewerFormat,
   kOtherData,
   kTruncated,
-  kCorrupt
+  kCorrupt,
+  kTooBig,
 };
+
+// A demo holds at most this (64 MiB): its clock moves at most a day, and a day of idle play
+// comes to about 4 MB; a bigger file is refused before it is read.
+inline constexpr uint64_t kMaxDemoBytes = uint64_t(64) << 20;
 
 // No game runs a day: a clock record that moves the clock more than this, or clock records
 // that together move it more (their counts added up), make a demo damaged.
@@ -140,13 +145,20 @@ struct DemoOpenResult {
 
 // `data`: the data file the replay will use (nothing: not checked). A demo recorded on
 // another data file is refused unless `force`. A cut-off last block or a missing trailer
-// is no error: the demo holds what came before, and `message` says so.
+// is no error: the demo holds what came before, and `message` says so. A block that runs past
+// the end of a file ending in a whole trailer is damage, not a cut.
 DemoOpenResult ReadDemo(const std::vector<uint8_t>& bytes, const std::optional<DataIdentity>& data,
                         bool force, const std::string& name = "demo");
+// Looks at the header before reading on, and refuses a file over kMaxDemoBytes unread.
 DemoOpenResult OpenDemo(const std::string& path, const std::string& dataPath, bool force);
 // The process's exit code for a status: 0 for kOk, kRefusedExitCode for every refusal.
 inline constexpr int kRefusedExitCode = 2;  // a command line, or a file it names, refused
 int DemoExitCode(DemoStatus status);
+
+// The most frames a replay of `demo` can present, as its records tell: up to the check after
+// its last one when it has checks and is on its own data file; else one a clock read, as the
+// game reads the clock for every frame it paces.
+uint64_t MostFrames(const Demo& demo);
 
 // The records of an opened demo, in order.
 class DemoCursor {

@@ -4,7 +4,11 @@
 // kind of file the reader must refuse or take only in part.
 #include "frontend/demo/demo_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/data_files.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -292,6 +297,120 @@ TEST(DemoOpen, EachKindOfBadFileIsToldApart) {
     EXPECT_TRUE(opened.demo.records.empty()) << c.name;
   }
   EXPECT_EQ(frontend::DemoExitCode(DemoStatus::kOk), 0);
+}
+
+// Every bit of a whole demo is covered by a CRC: flipped, the demo is refused, never taken as
+// one cut short. A flip in a block's length that sends it past the file's end is damage too,
+// as the file ends in a whole trailer.
+TEST(DemoOpen, EverySingleBitFlipOfAWholeDemoIsRefused) {
+  std::vector<DemoRecord> keys;
+  for (int i = 0; i < 120; ++i)
+    keys.push_back(Make(Kind::kKey, [&](DemoRecord& r) { r.scanCode = uint8_t(i); }));
+  const std::vector<uint8_t> good = WriteDemo(
+      {{Make(Kind::kPumps), Make(Kind::kQuit)}, keys, {Make(Kind::kPumps)}, {Make(Kind::kEnd)}});
+  ASSERT_EQ(frontend::ReadDemo(good, Header().data, false).status, DemoStatus::kOk);
+  int pastTheEnd = 0;
+  for (size_t bit = 0; bit < good.size() * 8; ++bit) {
+    std::vector<uint8_t> bad = good;
+    bad[bit / 8] ^= uint8_t(1u << (bit % 8));
+    auto opened = frontend::ReadDemo(bad, Header().data, false, "x.demo");
+    EXPECT_NE(opened.status, DemoStatus::kOk) << "bit " << bit << ": " << opened.message;
+    EXPECT_TRUE(opened.demo.records.empty()) << "bit " << bit;
+    if (opened.message.find("length runs past the end of the file") != std::string::npos)
+      ++pastTheEnd;
+  }
+  // The high bits of every block's length, at least, send it past the end.
+  EXPECT_GE(pastTheEnd, 4 * 4);
+}
+
+// With no trailer, a block that runs past the end is a cut only when its bytes are not all
+// there: a damaged length over a whole block is damage all the same.
+TEST(DemoOpen, AnUnfinishedDemoWithADamagedLengthIsRefused) {
+  const DemoRecord quit = Make(Kind::kQuit);
+  const std::vector<uint8_t> unfinished = WriteDemo({{quit}, {quit, Make(Kind::kPumps)}}, false);
+  const size_t lastLength = unfinished.size() - 9 + 1;  // the last block is 9 bytes
+  for (size_t bit = 0; bit < 16; ++bit) {
+    std::vector<uint8_t> bad = unfinished;
+    bad[lastLength + bit / 8] ^= uint8_t(1u << (bit % 8));
+    auto opened = frontend::ReadDemo(bad, Header().data, false);
+    EXPECT_EQ(opened.status, DemoStatus::kCorrupt) << "bit " << bit << ": " << opened.message;
+  }
+  // Cut inside that block, the demo holds the block before.
+  auto cut = frontend::ReadDemo({unfinished.begin(), unfinished.end() - 1}, Header().data, false);
+  ASSERT_EQ(cut.status, DemoStatus::kOk) << cut.message;
+  EXPECT_EQ(Records(cut.demo), std::vector<DemoRecord>{quit});
+  EXPECT_NE(cut.message.find("last block is cut short"), std::string::npos) << cut.message;
+}
+
+// A file of any size is looked at before it is read: one that is no demo or is over the limit
+// is refused at once, and the data file is hashed as it streams, so neither takes memory for
+// its size (checked in a child process held to a little more address space than it has).
+TEST(DemoOpen, AHugeFileIsLookedAtBeforeItIsRead) {
+  fixtures::TempDir dir;
+  std::string data = dir.Write("blorp.dat", {1, 2, 3});
+  auto sparse = [&](const std::string& name, const std::vector<uint8_t>& start, uint64_t size) {
+    std::string path = dir.Write(name, start);
+    EXPECT_EQ(truncate(path.c_str(), off_t(size)), 0);
+    return path;
+  };
+  DemoHeader header = Header();
+  header.data = *frontend::IdentifyDataFile(data);
+  const std::vector<uint8_t> head = WriteDemo({{Make(Kind::kQuit)}}, true, header);
+  const std::string noDemo = sparse("zeros.demo", {}, 3ull << 30);
+  const std::string tooBig = sparse("big.demo", head, frontend::kMaxDemoBytes + 1);
+  const std::string bigData = sparse("big.dat", {}, 256ull << 20);
+  struct Case {
+    std::string path;
+    DemoStatus status;
+    std::string says;
+  } const cases[] = {
+      {noDemo, DemoStatus::kNotADemo, noDemo + ": not a blorp demo"},
+      {tooBig, DemoStatus::kTooBig,
+       tooBig + ": too big to be a demo (67108865 bytes; a demo holds at most 67108864)"},
+  };
+  for (const Case& c : cases) {
+    auto opened = frontend::OpenDemo(c.path, data, false);
+    EXPECT_EQ(opened.status, c.status) << c.path;
+    EXPECT_EQ(opened.message, c.says);
+    EXPECT_EQ(frontend::DemoExitCode(opened.status), 2);
+  }
+  // Just under the limit the body is read and its blocks checked.
+  const std::string under = sparse("under.demo", head, frontend::kMaxDemoBytes);
+  EXPECT_EQ(frontend::OpenDemo(under, data, false).status, DemoStatus::kCorrupt);
+
+  // The streamed hash is the hash of every byte, across many reads.
+  std::vector<uint8_t> bytes(300000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + i / 251);
+  EXPECT_EQ(frontend::IdentifyDataFile(dir.Write("long.dat", bytes)),
+            (DataIdentity{bytes.size(), platform::Fnv1a64(bytes.data(), bytes.size())}));
+
+  if (fixtures::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space";
+  std::vector<uint8_t> zeros(1 << 16);
+  uint64_t zerosHash = platform::kFnv1a64Basis;
+  for (int i = 0; i < 256 * 16; ++i)
+    zerosHash = platform::Fnv1a64(zeros.data(), zeros.size(), zerosHash);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for a few buffers, not for any of these files.
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (32u << 20);
+    rlimit limit{room, room};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    for (const Case& c : cases)
+      if (frontend::OpenDemo(c.path, data, false).status != c.status) _exit(11);
+    auto id = frontend::IdentifyDataFile(bigData);
+    if (!id || id->size != 256ull << 20 || id->hash != zerosHash) _exit(12);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit set, 11: a demo, 12: the data file";
 }
 
 TEST(DemoOpen, AnotherDataFileIsRefusedUnlessForced) {
