@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "frontend/config/files.h"
 #include "frontend/demo/demo_file.h"
 #include "frontend/demo/demo_host.h"
 #include "frontend/demo/demo_tap.h"
@@ -62,13 +63,20 @@ int Play(const Options& options, const HostConfig& config, const std::string& da
   }
   if (!opened.message.empty()) Print(stderr, "blorp: " + opened.message + "\n");
   const bool headless = options.headless || options.timedemo;
+  // The folder is looked at before any window opens.
+  if (options.framesOut) {
+    if (std::string error = frontend::FramesFolderRefusal(*options.framesOut); !error.empty()) {
+      Print(stderr, "blorp: " + error + "\n");
+      return frontend::kRefusedExitCode;
+    }
+  }
 
   std::unique_ptr<SdlHost> window;
   if (!headless) window = std::make_unique<SdlHost>(config);
   std::unique_ptr<frontend::DemoTap> tap;
   if (options.framesOut) {
     tap = std::make_unique<frontend::DemoTap>(window.get());
-    std::string error = tap->WriteFramesTo(*options.framesOut);
+    std::string error = tap->WriteFramesTo(*options.framesOut, frontend::MostFrames(opened.demo));
     if (!error.empty()) {
       Print(stderr, "blorp: " + error + "\n");
       return frontend::kRefusedExitCode;
@@ -103,26 +111,35 @@ int Play(const Options& options, const HostConfig& config, const std::string& da
   return code;
 }
 
-[[noreturn]] void Record(const Options& options, const HostConfig& config,
-                         const std::string& dataPath) {
+// Refused before the window opens, with exit code 2; otherwise it ends as the game does.
+int Record(const Options& options, const HostConfig& config, const std::string& dataPath) {
   const std::string& path = *options.record;
+  if (std::string refusal = frontend::NewFileRefusal(path); !refusal.empty()) {
+    Print(stderr, "blorp: " + refusal + "\n");
+    return frontend::kRefusedExitCode;
+  }
   static SdlHost host(config);
   static frontend::DemoTap tap(&host);
   std::string error;
+  frontend::RecordOptions recordOptions;
+  // Said at once, so the player knows before the game ends; the game goes on.
+  recordOptions.onWriteFailed = [](const std::string& reason) {
+    Print(stderr, "blorp: " + reason + "; the demo stops here, the game goes on\n");
+  };
   static std::unique_ptr<frontend::DemoRecorder> recorder =
-      frontend::DemoRecorder::Create(path, tap, dataPath, &error);
+      frontend::DemoRecorder::Create(path, tap, dataPath, &error, recordOptions);
   if (!recorder) {
     Print(stderr, "blorp: " + error + "\n");
     host.Exit(frontend::kRefusedExitCode);
   }
   const bool digest = options.digest;
-  tap.OnExit([path, digest](int) {
+  tap.OnExit([path, digest](int code) {
     // What the player saw and heard, for comparing with a replay of the demo.
-    std::string text = "demo " + path + ": " + std::to_string(tap.Digest().frames) + " frames\n";
-    if (recorder->WriteFailed())
-      text = "blorp: " + path + ": writing stopped early; the demo replays up to there\n";
-    if (digest) text += frontend::DigestText(tap.Digest().value, GameScore());
-    Print(stderr, text);
+    frontend::RecordingEnd end =
+        frontend::EndOfRecording(path, *recorder, tap.Digest().frames, code);
+    if (digest) end.text += frontend::DigestText(tap.Digest().value, GameScore());
+    Print(stderr, end.text);
+    return end.code;
   });
   platform::PowerOn(recorder.get());
   MapDataFile(dataPath);
@@ -134,7 +151,7 @@ int Play(const Options& options, const HostConfig& config, const std::string& da
 std::optional<int> RunDemoMode(const Options& options, const HostConfig& config,
                                const std::string& dataPath) {
   if (options.play) return Play(options, config, dataPath);
-  if (options.record) Record(options, config, dataPath);
+  if (options.record) return Record(options, config, dataPath);
   return std::nullopt;
 }
 

@@ -248,6 +248,16 @@ std::string WithLock(const std::string& path, const std::function<std::string()>
   return lockPath + ": taken and let go too many times; not waited for longer";
 }
 
+std::string NewFileRefusal(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? std::string() : Reason(path, errno);
+  if (S_ISLNK(st.st_mode))
+    return path + ": is a symbolic link; a new file is never made through one";
+  if (S_ISDIR(st.st_mode)) return path + ": is a folder";
+  if (!S_ISREG(st.st_mode)) return path + ": is not a regular file";
+  return path + ": is there already; it is never replaced";
+}
+
 std::string WriteNewFile(const std::string& path, std::span<const uint8_t> bytes) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode());
   if (fd < 0) return Reason(path, errno);

@@ -48,6 +48,10 @@ void RemoveStaleTemporaries(const std::string& folder, int ageSeconds);
 std::string WithLock(const std::string& path, const std::function<std::string()>& body);
 
 // ---- New files ----
+// Why a new file cannot be made as `path`, told before anything else is done: "PATH: is a
+// symbolic link", "is a folder", "is not a regular file" or "is there already"; empty when
+// nothing is there (a folder that is missing fails only at the creation).
+std::string NewFileRefusal(const std::string& path);
 // Creates `path` with `bytes`, never over anything already there (a link included); a file
 // left half written is removed. An error text, or empty.
 std::string WriteNewFile(const std::string& path, std::span<const uint8_t> bytes);

@@ -435,9 +435,37 @@ bool DemoWriter::Open(const std::string& path, const DemoHeader& header, std::st
     if (error) *error = "cannot create " + path;
     return false;
   }
+  path_ = path;
   Write(EncodeHeader(header));
-  std::fflush(file_);
-  return !failed_;
+  Flush();
+  if (failed_) {
+    // Nothing of a demo is in it: the file made a moment ago goes (only if the name is still
+    // that file's), and the reason is told.
+    struct stat made, named;
+    bool same = fstat(fileno(file_), &made) == 0 && lstat(path.c_str(), &named) == 0 &&
+                made.st_ino == named.st_ino && made.st_dev == named.st_dev;
+    std::fclose(file_);
+    file_ = nullptr;
+    if (same) unlink(path.c_str());
+    if (error) *error = "cannot write " + path + ": " + failure_;
+    return false;
+  }
+  return true;
+}
+
+void DemoWriter::OnFailure(std::function<void(const std::string&)> callback) {
+  onFailure_ = std::move(callback);
+}
+
+void DemoWriter::Fail(int error) {
+  if (failed_) return;
+  failed_ = true;
+  failure_ = std::strerror(error);
+  if (onFailure_) onFailure_(path_ + ": " + failure_);
+}
+
+void DemoWriter::Flush() {
+  if (!failed_ && file_ != nullptr && std::fflush(file_) != 0) Fail(errno);
 }
 
 void DemoWriter::FlushRun() {
@@ -467,20 +495,24 @@ void DemoWriter::EndBlock() {
   if (block_.empty() || file_ == nullptr) return;
   Write(EncodeBlock(blocks_++, block_));
   block_.clear();
-  std::fflush(file_);
+  Flush();
+  if (failed_) return;
+  framesKept_ += blockFrames_;
+  blockFrames_ = 0;
 }
 
 void DemoWriter::Finish() {
   if (file_ == nullptr) return;
   EndBlock();
   Write(EncodeTrailer(blocks_, fileCrc_));
-  if (std::fclose(file_) != 0) failed_ = true;
+  Flush();
+  if (std::fclose(file_) != 0) Fail(errno);
   file_ = nullptr;
 }
 
 void DemoWriter::Write(const std::vector<uint8_t>& bytes) {
   if (failed_ || file_ == nullptr) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail(errno);
   fileCrc_ = Crc32(bytes.data(), bytes.size(), fileCrc_);
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,21 +88,34 @@ class DemoWriter {
   ~DemoWriter();  // ends the last block; no trailer
   DemoWriter(const DemoWriter&) = delete;
   DemoWriter& operator=(const DemoWriter&) = delete;
-  // Creates `path`, never replacing a file, and writes the header; false with `error` set.
+  // Creates `path`, never replacing a file, and writes the header; false with `error` set
+  // (a header that cannot be written leaves no file).
   bool Open(const std::string& path, const DemoHeader& header, std::string* error);
+  // Called once, at the first write that fails, with "PATH: reason" (errno's message).
+  void OnFailure(std::function<void(const std::string& reason)> callback);
+  // A frame was presented; it is kept once the block holding the records before it is.
+  void NoteFrame() { ++blockFrames_; }
   // Appends a record; a Pumps record right after another merges into it.
   void Add(const DemoRecord& record);
   // Writes the records added since the last block as one block and flushes it.
   void EndBlock();
   // Ends the last block, writes the trailer and closes the file.
   void Finish();
-  bool Failed() const { return failed_; }  // a write failed; what followed was dropped
+  bool Failed() const { return failed_; }              // a write failed; what followed was dropped
+  uint64_t FramesKept() const { return framesKept_; }  // frames the written blocks replay to
 
  private:
   void FlushRun();
   void Write(const std::vector<uint8_t>& bytes);
+  void Flush();
+  void Fail(int error);
   FILE* file_ = nullptr;
+  std::string path_;
   bool failed_ = false;
+  std::string failure_;  // errno's message for the failed write
+  std::function<void(const std::string&)> onFailure_;
+  uint64_t blockFrames_ = 0;  // frames since the last block written
+  uint64_t framesKept_ = 0;
   std::vector<uint8_t> block_;  // records of the block being filled
   DemoRecord run_;              // the Pumps record still growing
   bool runOpen_ = false;

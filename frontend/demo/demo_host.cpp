@@ -145,10 +145,26 @@ std::unique_ptr<DemoRecorder> DemoRecorder::Create(const std::string& path, plat
   state->header.timeOfDay = inner.TimeOfDay();
   state->header.checkEvery = options.checkEvery;
   if (!state->writer.Open(path, state->header, error)) return nullptr;
+  state->writer.OnFailure(options.onWriteFailed);
   return std::unique_ptr<DemoRecorder>(new DemoRecorder(std::move(state)));
 }
 
 bool DemoRecorder::WriteFailed() const { return state_->writer.Failed(); }
+uint64_t DemoRecorder::FramesKept() const { return state_->writer.FramesKept(); }
+
+RecordingEnd EndOfRecording(const std::string& path, const DemoRecorder& recorder, uint64_t frames,
+                            int code) {
+  if (!recorder.WriteFailed())
+    return {"demo " + path + ": " + std::to_string(frames) + " frames\n", code};
+  uint64_t kept = recorder.FramesKept();
+  if (kept == 0)
+    return {"blorp: " + path + ": writing failed; the demo holds none of the " +
+                std::to_string(frames) + " frames\n",
+            1};
+  return {"blorp: " + path + ": writing stopped early; the demo holds " + std::to_string(kept) +
+              " of the " + std::to_string(frames) + " frames\n",
+          1};
+}
 
 bool DemoRecorder::DisplayAvailable() {
   DemoRecord r = Input(Kind::kDisplayAvailable);
@@ -169,6 +185,7 @@ void DemoRecorder::Present(const uint8_t* pixels, const uint8_t* dac) {
   State& s = *state_;
   s.inner.Present(pixels, dac);
   s.digest.Frame(pixels, dac);
+  s.writer.NoteFrame();
   s.Tie(DemoCall::kPresent);
   if (s.header.checkEvery == 0 || s.digest.frames % s.header.checkEvery != 0) return;
   DemoRecord r = Input(Kind::kCheck);

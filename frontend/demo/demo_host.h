@@ -33,6 +33,8 @@ const char* ProgramVersion();  // "blorp" and the version this program was built
 struct RecordOptions {
   std::string program = ProgramVersion();  // goes in the header
   uint16_t checkEvery = 32;                // presents between state checks
+  // Called once, at the first write that fails, with "PATH: reason"; the game goes on.
+  std::function<void(const std::string& reason)> onWriteFailed;
 };
 
 // A host that forwards every call to `inner` and records the answers and every input
@@ -46,7 +48,8 @@ class DemoRecorder final : public platform::Host {
   static std::unique_ptr<DemoRecorder> Create(const std::string& path, platform::Host& inner,
                                               const std::string& dataPath, std::string* error,
                                               const RecordOptions& options = {});
-  bool WriteFailed() const;  // the file stopped taking bytes (disk full, say)
+  bool WriteFailed() const;     // the file stopped taking bytes (disk full, say)
+  uint64_t FramesKept() const;  // the frames the demo written so far replays to
 
   bool DisplayAvailable() override;
   bool SetDisplay(bool open) override;
@@ -65,6 +68,15 @@ class DemoRecorder final : public platform::Host {
   explicit DemoRecorder(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
+
+// What standard error is told as a recording of `frames` frames ends, and the exit code: the
+// game's `code` when the demo is whole; 1 when writing failed, with the frames it holds.
+struct RecordingEnd {
+  std::string text;  // one line
+  int code = 0;
+};
+RecordingEnd EndOfRecording(const std::string& path, const DemoRecorder& recorder, uint64_t frames,
+                            int code);
 
 // ---- Replaying ----
 enum class ReplayOutcome {

@@ -25,30 +25,69 @@ struct DemoTap::State {
   platform::Host* next = nullptr;
   DemoDigest digest;
   platform::Cycles clock = 0;  // without `next`: moved by waits only
-  std::function<void(int)> onExit;
+  std::function<int(int)> onExit;
   // Frames to files.
   std::string folder;
-  FILE* index = nullptr;
+  int width = 5;          // digits in a frame's number
+  FILE* index = nullptr;  // frames.txt, made with the first frame
   platform::Cycles firstFrame = 0;
   std::string error;
-
-  static std::string FrameName(uint64_t frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame%05llu.png", static_cast<unsigned long long>(frame));
-    return name;
-  }
+  bool writing = false;
 
   void WriteFrame(const uint8_t* pixels, const uint8_t* dac, platform::Cycles now) {
-    if (digest.frames == 1) firstFrame = now;
+    if (digest.frames == 1) {
+      firstFrame = now;
+      // Made only now, so a replay that ends before its first frame leaves nothing behind.
+      std::string path = folder + "/" + kFrameList;
+      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) index = fdopen(fd, "w");
+      if (!index) {
+        error = path + ": " + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return;
+      }
+    }
+    if (!index) return;
     std::vector<uint8_t> bytes = EncodeScreenshot(pixels, dac);
-    std::string name = FrameName(digest.frames);
+    std::string name = FrameName(digest.frames, width);
     error = WriteNewFile(folder + "/" + name, bytes);
     if (!error.empty()) return;
     double seconds = double(now - firstFrame) / double(platform::kTimerHz);
     if (std::fprintf(index, "%s %.6f\n", name.c_str(), seconds) < 0 || std::fflush(index) != 0)
-      error = folder + "/frames.txt: " + std::strerror(errno);
+      error = folder + "/" + kFrameList + ": " + std::strerror(errno);
   }
 };
+
+namespace {
+constexpr int kMinFrameDigits = 5;
+}  // namespace
+
+std::string FrameName(uint64_t frame, int width) {
+  char name[48];
+  std::snprintf(name, sizeof name, "frame%0*llu.png", width,
+                static_cast<unsigned long long>(frame));
+  return name;
+}
+
+int FrameNameWidth(uint64_t frames) {
+  int digits = 1;
+  for (uint64_t n = frames; n >= 10; n /= 10) ++digits;
+  return std::max(kMinFrameDigits, digits);
+}
+
+std::string FramesFolderRefusal(const std::string& folder) {
+  std::string error = MakeFolders(folder);
+  if (!error.empty()) return error;
+  // Found at the first frame, frames of another run would stop this one after it began.
+  struct stat st;
+  for (int width = kMinFrameDigits; width <= 20; ++width)
+    if (lstat((folder + "/" + FrameName(1, width)).c_str(), &st) == 0)
+      return folder + " holds frames already: frames go to a new folder";
+  std::string list = folder + "/" + kFrameList;
+  if (lstat(list.c_str(), &st) == 0) return list + " is there already: frames go to a new folder";
+  if (errno != ENOENT) return list + ": " + std::strerror(errno);
+  return {};
+}
 
 DemoTap::DemoTap(platform::Host* next) : state_(std::make_unique<State>()) { state_->next = next; }
 
@@ -56,30 +95,19 @@ DemoTap::~DemoTap() {
   if (state_->index) std::fclose(state_->index);
 }
 
-std::string DemoTap::WriteFramesTo(const std::string& folder) {
+std::string DemoTap::WriteFramesTo(const std::string& folder, uint64_t frames) {
   State& s = *state_;
-  std::string error = MakeFolders(folder);
+  std::string error = FramesFolderRefusal(folder);
   if (!error.empty()) return error;
   s.folder = folder;
-  // Found at the first frame, frames of another run would stop this one after it began.
-  struct stat st;
-  if (lstat((folder + "/" + State::FrameName(1)).c_str(), &st) == 0)
-    return folder + " holds frames already: frames go to a new folder";
-  std::string path = folder + "/frames.txt";
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == EEXIST) return path + " is there already: frames go to a new folder";
-  if (fd < 0) return path + ": " + std::strerror(errno);
-  s.index = fdopen(fd, "w");
-  if (!s.index) {
-    close(fd);
-    return path + ": " + std::strerror(errno);
-  }
+  s.width = FrameNameWidth(frames);
+  s.writing = true;
   return {};
 }
 
 const std::string& DemoTap::FrameError() const { return state_->error; }
 const DemoDigest& DemoTap::Digest() const { return state_->digest; }
-void DemoTap::OnExit(std::function<void(int)> callback) { state_->onExit = std::move(callback); }
+void DemoTap::OnExit(std::function<int(int)> callback) { state_->onExit = std::move(callback); }
 
 bool DemoTap::DisplayAvailable() { return state_->next ? state_->next->DisplayAvailable() : true; }
 
@@ -89,7 +117,7 @@ void DemoTap::Present(const uint8_t* pixels, const uint8_t* dac) {
   State& s = *state_;
   if (s.next) s.next->Present(pixels, dac);
   s.digest.Frame(pixels, dac);
-  if (s.index && s.error.empty()) s.WriteFrame(pixels, dac, Now());
+  if (s.writing && s.error.empty()) s.WriteFrame(pixels, dac, Now());
 }
 
 platform::Cycles DemoTap::Now() { return state_->next ? state_->next->Now() : state_->clock; }
@@ -122,7 +150,7 @@ void DemoTap::WriteOutput(const char* bytes, size_t count) {
 }
 
 void DemoTap::Exit(int code) {
-  if (state_->onExit) state_->onExit(code);
+  if (state_->onExit) code = state_->onExit(code);
   if (state_->next) state_->next->Exit(code);
   std::fflush(nullptr);
   std::exit(code);

@@ -14,6 +14,16 @@
 
 namespace frontend {
 
+// ---- Frames to files ----
+inline constexpr const char* kFrameList = "frames.txt";
+// "frame00001.png": `frame` with `width` digits.
+std::string FrameName(uint64_t frame, int width);
+// The digits that number `frames` frames: at least five, so most demos have frame00001.png.
+int FrameNameWidth(uint64_t frames);
+// Makes `folder` when missing; why frames cannot go into it (it holds frames, or their list,
+// already: none is ever written over), or empty.
+std::string FramesFolderRefusal(const std::string& folder);
+
 // ---- A host that watches ----
 // Forwards every call to `next` and keeps the digest of what was presented and sounded, as the
 // replay computes it; can also write every frame into a folder. With no `next` it is a host
@@ -22,14 +32,15 @@ class DemoTap final : public platform::Host {
  public:
   explicit DemoTap(platform::Host* next);
   ~DemoTap() override;
-  // Frames go to FOLDER/frame00001.png on, each line of FOLDER/frames.txt naming one and its
-  // time in seconds of game time; the folder is made when missing, and no file in it is ever
-  // written over. The reason it cannot, or empty.
-  std::string WriteFramesTo(const std::string& folder);
+  // Frames go to FOLDER/frame00001.png on, numbered wide enough for `frames` (at least five
+  // digits) so that they sort by name, each line of FOLDER/frames.txt (made with the first
+  // frame) naming one and its time in seconds of game time. The reason it cannot, or empty.
+  std::string WriteFramesTo(const std::string& folder, uint64_t frames);
   const std::string& FrameError() const;  // why a frame could not be written; empty if none
   const DemoDigest& Digest() const;
-  // Called with the exit code just before Exit goes on to `next`.
-  void OnExit(std::function<void(int code)> callback);
+  // Called with the exit code just before Exit goes on to `next`; what it gives back is the
+  // exit code that goes on.
+  void OnExit(std::function<int(int code)> callback);
 
   bool DisplayAvailable() override;
   bool SetDisplay(bool open) override;

@@ -28,7 +28,11 @@ ScriptedResult RunScripted(platform::HeadlessHost& host, const std::function<voi
     result.exitCode = 1;
     return result;
   }
-  if (recording.atExit) tap.OnExit([&](int) { recording.atExit(tap.Digest()); });
+  if (recording.atExit)
+    tap.OnExit([&](int code) {
+      recording.atExit(tap.Digest());
+      return code;
+    });
   result.exitCode = host.Run([&] {
     // The recorder sees the machine from its first power-on, as the game's own does.
     platform::PowerOn(recorder.get());

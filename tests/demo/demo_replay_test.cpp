@@ -4,7 +4,9 @@
 // host: the same frames, output and exit; a cut-off demo replays up to its last whole block;
 // a replay that differs from its demo is caught.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 
 #include "frontend/demo/demo_file.h"
 #include "frontend/demo/demo_host.h"
+#include "frontend/demo/demo_tap.h"
 #include "frontend/demo/replay_report.h"
 #include "tests/game/game_support.h"
 
@@ -223,6 +226,7 @@ TEST_P(DemoGame, ReplaysToTheSameFrames) {
   }
   EXPECT_EQ(stats.frameDigests, rec.frames);
   EXPECT_EQ(stats.digest.frames, rec.frames.size());
+  EXPECT_GE(frontend::MostFrames(demo), rec.frames.size());
   EXPECT_EQ(stats.output, rec.output);
   std::string lastLine = rec.output.substr(0, rec.output.size() - 2);
   lastLine = lastLine.substr(lastLine.rfind('\n') + 1);
@@ -415,6 +419,171 @@ TEST(DemoReplay, AfterAStallThePaceGoesOnAsRecorded) {
     else
       EXPECT_EQ(shown, recorded) << "frame " << i;
   }
+}
+
+// ---- A file that stops taking bytes ----
+
+// Holds the process to files of at most `bytes` while it lives; a write past it fails (EFBIG)
+// as on a full disk, instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{bytes, old_.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldSignal_)(int) = nullptr;
+};
+
+// The first failed write is told at once, the game plays on, and the end says what the demo
+// kept, with exit code 1 unless it is whole.
+TEST(DemoRecord, AFileThatStopsTakingBytesIsToldAtOnceAndAtTheEnd) {
+  Folder folder;
+  frontend::DemoHeader header;
+  header.program = frontend::ProgramVersion();
+  const size_t headerSize = frontend::EncodeHeader(header).size();
+  const size_t whole = RecordKeyboardGame().bytes.size();
+  struct Case {
+    const char* what;
+    rlim_t limit;
+    bool opens;
+    const char* says;  // in the end's line
+  } const cases[] = {
+      {"no room for the header", 0, false, ""},
+      {"room for the header only", rlim_t(headerSize), true, "the demo holds none of the "},
+      {"room for all but the end", rlim_t(whole - 12), true, "writing stopped early"},
+      {"room enough", RLIM_INFINITY, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("game.demo");
+    HeadlessHost host;
+    KeyboardGame(host);
+    std::vector<std::string> told;
+    frontend::RecordOptions options;
+    options.onWriteFailed = [&](const std::string& reason) { told.push_back(reason); };
+    std::string error;
+    std::unique_ptr<DemoRecorder> recorder;
+    int exitCode = -1;
+    {
+      FileSizeLimit limit(c.limit);
+      recorder = DemoRecorder::Create("game.demo", host, "blorp.dat", &error, options);
+      if (recorder) {
+        ResetGame();
+        exitCode = host.Run([&] {
+          platform::PowerOn(recorder.get());
+          BlorpMain();
+        });
+      }
+    }
+    if (!c.opens) {
+      EXPECT_FALSE(recorder);
+      EXPECT_EQ(error, "cannot write game.demo: File too large");
+      EXPECT_FALSE(std::filesystem::exists("game.demo")) << "an empty file was left";
+      continue;
+    }
+    ASSERT_TRUE(recorder) << error;
+    // The game played to its end all the same.
+    EXPECT_EQ(exitCode, 0);
+    const uint64_t frames = host.Frames().size();
+    frontend::RecordingEnd end = frontend::EndOfRecording("game.demo", *recorder, frames, exitCode);
+    EXPECT_EQ(end.text.find('\n'), end.text.size() - 1) << end.text;
+    Demo demo = Open(FileBytes("game.demo"));
+    ReplayStats stats = frontend::ReplayHeadless(demo, Game);
+    if (c.limit == RLIM_INFINITY) {
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(end.text, "demo game.demo: " + std::to_string(frames) + " frames\n");
+      EXPECT_EQ(end.code, 0);
+      EXPECT_EQ(recorder->FramesKept(), frames);
+      EXPECT_EQ(stats.digest.frames, frames);
+      continue;
+    }
+    EXPECT_EQ(told, std::vector<std::string>{"game.demo: File too large"}) << "told once";
+    EXPECT_EQ(end.code, 1);
+    EXPECT_NE(end.text.find(c.says), std::string::npos) << end.text;
+    EXPECT_NE(end.text.find(" of the " + std::to_string(frames) + " frames"), std::string::npos)
+        << end.text;
+    EXPECT_LT(recorder->FramesKept(), frames);
+    // What it says it kept, the demo replays.
+    EXPECT_GE(stats.digest.frames, recorder->FramesKept());
+    EXPECT_LT(stats.digest.frames, frames);
+    if (recorder->FramesKept() > 0) {
+      EXPECT_NE(end.text.find("holds " + std::to_string(recorder->FramesKept()) + " of"),
+                std::string::npos)
+          << end.text;
+    }
+  }
+}
+
+// ---- Frames to files ----
+
+std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Frame names are as wide as the demo needs, so they sort in frame order; a folder holding
+// frames of any width, or their list, is refused; a replay that shows no frame leaves nothing.
+TEST(DemoFrames, NamesSortInFrameOrderAndAFailedStartLeavesNothing) {
+  struct Width {
+    uint64_t frames;
+    std::string first;
+  } const widths[] = {{1, "frame00001.png"},
+                      {99999, "frame00001.png"},
+                      {100000, "frame000001.png"},
+                      {UINT64_MAX, "frame00000000000000000001.png"}};
+  for (const Width& w : widths)
+    EXPECT_EQ(frontend::FrameName(1, frontend::FrameNameWidth(w.frames)), w.first) << w.frames;
+  EXPECT_EQ(frontend::FrameName(100000, frontend::FrameNameWidth(100000)), "frame100000.png");
+
+  Folder folder;
+  Recording rec = RecordKeyboardGame();
+  Demo demo = Open(rec.bytes);
+  ASSERT_EQ(frontend::FrameNameWidth(frontend::MostFrames(demo)), 5);
+  for (uint64_t most : {frontend::MostFrames(demo), uint64_t(123456)}) {
+    SCOPED_TRACE(most);
+    std::filesystem::remove_all("frames");
+    frontend::DemoTap tap(nullptr);
+    ASSERT_EQ(tap.WriteFramesTo("frames", most), "");
+    frontend::ReplayOptions options;
+    options.inner = &tap;
+    frontend::DemoReplay replay(demo, options);
+    ReplayStats stats = replay.Run(Game);
+    EXPECT_EQ(stats.outcome, ReplayOutcome::kFinished) << stats.message;
+    EXPECT_EQ(tap.FrameError(), "");
+    std::vector<std::string> names = FileNames("frames");
+    ASSERT_EQ(names.size(), rec.frames.size() + 1);
+    EXPECT_EQ(names.back(), "frames.txt");
+    const int width = frontend::FrameNameWidth(most);
+    for (size_t i = 0; i + 1 < names.size(); ++i)
+      EXPECT_EQ(names[i], frontend::FrameName(i + 1, width)) << "sorted out of frame order";
+    EXPECT_NE(frontend::FramesFolderRefusal("frames").find("holds frames already"),
+              std::string::npos);
+  }
+  // A run that ends before its first frame leaves no list to block the next.
+  std::filesystem::remove_all("frames");
+  {
+    frontend::DemoTap tap(nullptr);
+    ASSERT_EQ(tap.WriteFramesTo("frames", 10), "");
+  }
+  EXPECT_TRUE(FileNames("frames").empty());
+  EXPECT_EQ(frontend::FramesFolderRefusal("frames"), "");
+  fixtures::TempDir other;
+  std::ofstream(other.path() / "frames.txt") << "";
+  EXPECT_EQ(
+      frontend::FramesFolderRefusal(other.path().string()),
+      (other.path() / "frames.txt").string() + " is there already: frames go to a new folder");
 }
 
 // ---- Size ----

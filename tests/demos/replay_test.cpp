@@ -18,6 +18,7 @@
 
 #include "frontend/demo/demo_file.h"
 #include "frontend/demo/demo_host.h"
+#include "frontend/demo/demo_tap.h"
 #include "game/game.h"
 #include "game/play.h"
 
@@ -141,6 +142,10 @@ void ReplayDemo(const std::string& name) {
                             << "; all it gave is in "
                             << fs::absolute(name + ".expected.actual").string();
   EXPECT_EQ(stats.outcome, frontend::ReplayOutcome::kFinished) << stats.message;
+  // --frames-out numbers its frames for this many, and an ordinary demo's from frame00001.png.
+  EXPECT_GE(frontend::MostFrames(opened.demo), stats.digest.frames);
+  EXPECT_EQ(frontend::FrameName(1, frontend::FrameNameWidth(frontend::MostFrames(opened.demo))),
+            "frame00001.png");
 }
 
 class Replay : public testing::Test {

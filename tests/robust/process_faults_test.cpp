@@ -9,17 +9,21 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/data_files.h"
+#include "tests/support/sanitizers.h"
 
 extern char** environ;
 
@@ -34,8 +38,9 @@ struct ProcessRun {
   int signal;           // sent after `after` seconds; 0: none
   double after;         // seconds after the version line
   bool display = true;  // SDL_VIDEODRIVER=offscreen; false: no driver named and no DISPLAY
-  std::vector<std::string> args = {};  // after the program's name
-  std::vector<std::string> env = {};   // besides the usual
+  std::vector<std::string> args = {};    // after the program's name
+  std::vector<std::string> env = {};     // besides the usual
+  const rlimit* addressSpace = nullptr;  // the program's RLIMIT_AS; null: the test's own
 };
 
 struct Ended {
@@ -104,7 +109,12 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
+  // The limit is the test's own only while the program is started, which inherits it.
+  rlimit own{};
+  getrlimit(RLIMIT_AS, &own);
+  if (run.addressSpace) setrlimit(RLIMIT_AS, run.addressSpace);
   int spawned = posix_spawn(&pid, BLORP_PATH, &actions, nullptr, argv.data(), envp.data());
+  if (run.addressSpace) setrlimit(RLIMIT_AS, &own);
   std::filesystem::current_path(cwd);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
@@ -284,7 +294,18 @@ TEST(ProcessFaults, WhatTheCommandLineNamesIsRefusedWithExitCode2) {
   std::filesystem::create_directories(folder.path() / "pictures");
   std::ofstream(folder.path() / "pictures" / "frame00001.png") << "x";
   std::ofstream(folder.path() / "taken.demo") << "x";
+  std::filesystem::create_symlink(folder.path() / "nowhere", folder.path() / "dangling.demo");
+  ASSERT_EQ(mkfifo((folder.path() / "fifo.demo").c_str(), 0600), 0);
+  std::filesystem::create_directories(folder.path() / "folder.demo");
   const std::string demo = std::string(BLORP_DEMOS_DIR) + "/idle.demo";
+  // Huge files, made sparse: one that is no demo, and a demo's header with more after it
+  // than a demo can hold.
+  const std::string zeros = f + "/zeros.demo", huge = f + "/huge.demo";
+  std::filesystem::copy_file(demo, huge);
+  for (const std::string& path : {zeros, huge}) {
+    std::ofstream(path, std::ios::app).flush();
+    ASSERT_EQ(truncate(path.c_str(), off_t(3ull << 30)), 0);
+  }
   struct Case {
     ProcessRun run;
     std::string says;  // in the line
@@ -308,6 +329,15 @@ TEST(ProcessFaults, WhatTheCommandLineNamesIsRefusedWithExitCode2) {
       {run("--frames-out into frames without their list",
            {"--play", demo, "--headless", "--frames-out", f + "/pictures"}),
        f + "/pictures holds frames already"},
+      {run("--record onto a dangling link", {"--record", f + "/dangling.demo"}),
+       f + "/dangling.demo: is a symbolic link"},
+      {run("--record onto a FIFO", {"--record", f + "/fifo.demo"}),
+       f + "/fifo.demo: is not a regular file"},
+      {run("--record onto a folder", {"--record", f + "/folder.demo"}),
+       f + "/folder.demo: is a folder"},
+      {run("--play of a huge file", {"--play", zeros, "--headless"}), zeros + ": not a blorp demo"},
+      {run("--play of a huge demo", {"--play", huge, "--headless"}),
+       huge + ": too big to be a demo (3221225472 bytes; a demo holds at most 67108864)"},
       {run("a bad option", {"--bogus"}), "unrecognized option '--bogus'"},
   };
   for (const Case& c : cases) {
@@ -325,6 +355,80 @@ TEST(ProcessFaults, WhatTheCommandLineNamesIsRefusedWithExitCode2) {
     }
   }
   EXPECT_EQ(std::filesystem::file_size(folder.path() / "taken.demo"), 1u) << "written over";
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "dangling.demo"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "nowhere")) << "made through the link";
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "folder.demo"));
+}
+
+// A replay that ends before its first frame (a demo cut after its header) leaves nothing in
+// the frames folder, so the next run into it goes ahead; and its frames are named from
+// frame00001.png.
+TEST(ProcessFaults, AReplayWithNoFrameLeavesNoFrameListBehind) {
+  ASSERT_TRUE(std::filesystem::exists(BLORP_DAT_PATH)) << "built by the target blorp_dat";
+  fixtures::TempDir folder;
+  std::filesystem::copy_file(BLORP_DAT_PATH, folder.path() / "blorp.dat");
+  const std::string demo = std::string(BLORP_DEMOS_DIR) + "/idle.demo";
+  std::ifstream in(demo, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 11u);
+  const std::string headerOnly = (folder.path() / "header.demo").string();
+  std::ofstream(headerOnly, std::ios::binary) << bytes.substr(0, 37 + uint8_t(bytes[10]));
+  const std::string frames = (folder.path() / "frames").string();
+  auto replay = [&](const char* what, const std::string& path) {
+    return ProcessRun{what,
+                      "dummy",
+                      Output::kPipe,
+                      0,
+                      0,
+                      true,
+                      {"--play", path, "--headless", "--frames-out", frames}};
+  };
+  ProcessRun empty = replay("no frame", headerOnly);
+  Ended ended = Start(empty, folder.path());
+  EXPECT_FALSE(ended.timedOut);
+  EXPECT_NE(ended.out.find("demo ends at frame 0"), std::string::npos) << ended.out << ended.err;
+  EXPECT_TRUE(std::filesystem::is_empty(frames)) << "left behind by a replay with no frame";
+  ProcessRun whole = replay("whole", demo);
+  Ended done = Start(whole, folder.path());
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "frames" / "frame00001.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "frames" / "frames.txt"));
+}
+
+// Held to less memory than a demo it reads takes, the program says so in one line and exits
+// with code 1, never an abort; the limits swept go from too little to run at all to plenty.
+TEST(ProcessFaults, OutOfMemoryIsOneLineAndExitCode1) {
+  if (fixtures::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space";
+  ASSERT_TRUE(std::filesystem::exists(BLORP_DAT_PATH)) << "built by the target blorp_dat";
+  fixtures::TempDir folder;
+  std::filesystem::copy_file(BLORP_DAT_PATH, folder.path() / "blorp.dat");
+  // A demo's header, then 60 MB (sparse): under the limit, so it is read whole, and damaged.
+  const std::string big = (folder.path() / "big.demo").string();
+  std::filesystem::copy_file(std::string(BLORP_DEMOS_DIR) + "/idle.demo", big);
+  ASSERT_EQ(truncate(big.c_str(), off_t(60) << 20), 0);
+  ProcessRun run{"a big demo", "dummy", Output::kPipe, 0, 0, true, {"--play", big, "--headless"}};
+  int outOfMemory = 0, refused = 0;
+  for (rlim_t megabytes = 16; megabytes <= 1024; megabytes *= 2) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    rlimit old{}, limit{};
+    getrlimit(RLIMIT_AS, &old);
+    limit = {megabytes << 20, old.rlim_max};
+    run.addressSpace = &limit;
+    Ended e = Start(run, folder.path());
+    EXPECT_FALSE(e.timedOut);
+    EXPECT_FALSE(e.signalled) << "signal " << e.status << ": " << e.err;
+    if (e.status == 127) continue;  // too little to load the program's libraries
+    if (e.status == 1) {
+      EXPECT_EQ(e.err, "blorp: out of memory; stopped\n");
+      ++outOfMemory;
+    } else {
+      EXPECT_EQ(e.status, 2) << e.err;
+      EXPECT_EQ(e.err, "blorp: " + big + ": demo damaged (bytes after its end mark)\n");
+      ++refused;
+    }
+  }
+  EXPECT_GT(outOfMemory, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
