@@ -290,29 +290,43 @@ TEST_F(Weston, XwaylandTakesXdotoolKeysWhileRecording) {
               !game_.Ended())
       << "the window never showed the game\n"
       << Errors();
-  auto xdo = [&](const std::string& key) {
-    Capture("DISPLAY=" + display + " xdotool key " + key + " 2>/dev/null");
-    std::this_thread::sleep_for(400ms);  // the game reads one key a frame and drops the rest
-  };
-  for (const char* key : {"Up", "Right", "Up", "Right"}) xdo(key);
-  // The picture below the targets (which move every frame) once it stays the same a while.
-  Screen last;
+  // The picture below the targets (which move every frame).
   auto below = [](const Screen& screen) {
     size_t from = size_t(kWindowHeight * 36 / kHeight + 1) * size_t(screen.width);
     return screen.pixels.size() > from
                ? Picture(screen.pixels.begin() + long(from), screen.pixels.end())
                : Picture();
   };
-  ASSERT_TRUE(WaitUntil(30s, [&] {
-    Screen now = Grab(xwayland_, id);
-    bool settled = !now.pixels.empty() && below(now) == below(last);
-    if (!settled) {
-      last = now;
-      std::this_thread::sleep_for(600ms);
-    }
-    return settled;
-  })) << "the picture never settled";
-  xdo("Escape");
+  // Into `last`, once the picture below the targets stays the same a while.
+  Screen last;
+  auto settle = [&] {
+    last = Screen();
+    return WaitUntil(30s, [&] {
+      Screen now = Grab(xwayland_, id);
+      bool settled = !now.pixels.empty() && below(now) == below(last);
+      if (!settled) {
+        last = now;
+        std::this_thread::sleep_for(600ms);
+      }
+      return settled;
+    });
+  };
+  // Each key once the picture has settled, and the next once this one has shown (a shot counted,
+  // the cannon moved): the game takes one key a frame, and none while a hit's explosion stands.
+  auto xdo = [&](const std::string& key) {
+    Picture before = below(last);
+    Capture("DISPLAY=" + display + " xdotool key " + key + " 2>/dev/null");
+    return WaitUntil(20s, [&] {
+      Screen now = Grab(xwayland_, id);
+      return !now.pixels.empty() && below(now) != before;
+    });
+  };
+  ASSERT_TRUE(settle()) << "the picture never settled";
+  for (const char* key : {"Up", "Right", "Up", "Right"}) {
+    ASSERT_TRUE(xdo(key)) << "the game never showed " << key << "\n" << Errors();
+    ASSERT_TRUE(settle()) << "the picture never settled after " << key;
+  }
+  Capture("DISPLAY=" + display + " xdotool key Escape 2>/dev/null");
   std::optional<int> code = game_.Wait(60s);
   ASSERT_EQ(code, 0) << Errors();
   EXPECT_TRUE(Output().ends_with(kGoodbye)) << Output();
