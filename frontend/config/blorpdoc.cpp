@@ -19,6 +19,24 @@ void ReplaceAll(std::string& text, const std::string& word, const std::string& b
     text.replace(at, word.size(), by);
 }
 
+// A template line that stands for a section written from the tables.
+struct Section {
+  const char* line;
+  std::string (*text)();
+};
+constexpr Section kSections[] = {
+    {"@SYNOPSIS@", frontend::OptionsSynopsis},
+    {"@OPTIONS@", frontend::OptionsRoff},
+    {"@CONTROLS@", frontend::ControlsRoff},
+    {"@KEYNAMES@", frontend::KeyNamesRoff},
+};
+
+const Section* SectionFor(const std::string& line) {
+  for (const Section& section : kSections)
+    if (line == section.line) return &section;
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,20 +57,8 @@ int main(int argc, char** argv) {
   std::ostringstream page;
   std::string line;
   while (std::getline(in, line)) {
-    if (line == "@SYNOPSIS@") {
-      page << frontend::OptionsSynopsis();
-      continue;
-    }
-    if (line == "@OPTIONS@") {
-      page << frontend::OptionsRoff();
-      continue;
-    }
-    if (line == "@CONTROLS@") {
-      page << frontend::ControlsRoff();
-      continue;
-    }
-    if (line == "@KEYNAMES@") {
-      page << frontend::KeyNamesRoff();
+    if (const Section* section = SectionFor(line)) {
+      page << section->text();
       continue;
     }
     ReplaceAll(line, "@VERSION@", argv[3]);

@@ -306,6 +306,8 @@ TEST_F(Weston, XwaylandTakesXdotoolKeysWhileRecording) {
       bool settled = !now.pixels.empty() && below(now) == below(last);
       if (!settled) {
         last = now;
+        // Time is what is checked here: the same picture 600 ms apart, longer than a hit's
+        // explosion stands, is one the game has stopped changing.
         std::this_thread::sleep_for(600ms);
       }
       return settled;
