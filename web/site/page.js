@@ -182,6 +182,7 @@
       test.puts.push(put);
     }
     if (digesting && test.frames.length < 400) test.frames.push(digest(canvasBytes()));
+    if (testing && test.onFrame) test.onFrame();  // a test's look at each frame as it is shown
   }
 
   // The program's FNV-1a 64 digest of the bytes, as 16 hex digits (the tests' hooks only).
@@ -595,7 +596,7 @@
     wakeSound,
     screenshot: saveScreenshot,
     speaker(divisor, cycles) {
-      if (testing) test.speaker.push({ divisor, cycles, soundAllowed: audio.allowed });
+      if (testing) test.speaker.push({ divisor, cycles, soundAllowed: audio.allowed, at: performance.now() });
     },
   };
 

@@ -49,55 +49,99 @@ async function withBrowser(body, { site = kSite, args = [] } = {}) {
 }
 
 // Opens the game with the hooks on, the time of day fixed and no service worker (unless
-// asked), and waits until the game has shown `frames` frames.
+// asked), and waits until the game has shown `frames` frames. The page gets the tests' probe
+// of the picture (window.blorpProbe, below) before its own scripts run.
 async function openGame(browser, url, { frames = 1, query = '', before } = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.errors = errors;
+  await page.evaluateOnNewDocument(probe);
   if (before) await before(page);
   await page.goto(`${url}?test&nosw&tod=${kTimeOfDay}${query}`);
   if (frames > 0) await waitFrames(page, frames);
   return page;
 }
 
-async function waitFrames(page, count, timeout = 20000) {
-  await page.waitForFunction((n) => window.blorpTest && window.blorpTest.frameTimes.length >= n,
-    { timeout, polling: 20 }, count);
+// ---- Waiting for the page ----
+// Every wait is for a state, never for a time: the limit only says how long a hang is given
+// before it is called one, so it is generous.
+const kWaitMs = 20000;
+
+// Polls `fn` in the page with `arg` every 20 ms until it returns something truthy, and returns
+// that; past `timeout` ms, an Error naming `what` was waited for and the limit.
+async function until(page, fn, { timeout = kWaitMs, what, arg } = {}) {
+  let handle;
+  try {
+    handle = await page.waitForFunction(fn, { timeout, polling: 20 }, arg);
+  } catch (e) {
+    if (e.name !== 'TimeoutError') throw e;
+    throw new Error(`waited ${timeout} ms for ${what || String(fn)}, in vain`);
+  }
+  try {
+    return await handle.jsonValue();
+  } finally {
+    await handle.dispose();
+  }
+}
+
+// Waits until the game has shown `count` frames since the page opened.
+async function waitFrames(page, count, timeout = kWaitMs) {
+  await until(page, (n) => window.blorpTest && window.blorpTest.frameTimes.length >= n,
+    { timeout, what: `${count} frames of the game`, arg: count });
+}
+
+// Frames the game has shown since the page opened.
+const framesShown = (page) => page.evaluate(() => window.blorpTest.frameTimes.length);
+
+// Waits until the game has shown `count` more frames than it has now.
+async function moreFrames(page, count) {
+  await waitFrames(page, (await framesShown(page)) + count);
 }
 
 // The time of day as the headless host takes it: BIOS ticks since midnight.
 function timeOfDayTicks() { return Math.floor(kTimeOfDay * 1193182 / 65536); }
 
-module.exports = { launch, withBrowser, openGame, waitFrames, timeOfDayTicks, kTimeOfDay };
+module.exports = { launch, withBrowser, openGame, until, waitFrames, framesShown, moreFrames,
+  timeOfDayTicks, kTimeOfDay };
 
 // ---- Reading the picture back from the canvas ----
-// The cannon's left edge: the first column with anything but black in the rows it stands in.
-async function cannonX(page) {
-  return page.evaluate(() => {
-    const data = document.getElementById('picture').getContext('2d').getImageData(0, 160, 320, 26).data;
-    let left = 320;
-    for (let y = 0; y < 26; ++y)
-      for (let x = 0; x < left; ++x) {
-        const i = 4 * (y * 320 + x);
-        if (data[i] | data[i + 1] | data[i + 2]) left = x;
-      }
-    return left;
-  });
+// Put in the page by openGame, so that a wait can poll what the picture shows:
+// window.blorpProbe.cannonX() and .statusBar().
+function probe() {
+  const rows = (y, height) => document.getElementById('picture').getContext('2d')
+    .getImageData(0, y, 320, height).data;
+  window.blorpProbe = {
+    // The cannon's left edge: the first column with anything but black in the rows it
+    // stands in; 320 when they are all black.
+    cannonX() {
+      const data = rows(160, 26);
+      let left = 320;
+      for (let y = 0; y < 26; ++y)
+        for (let x = 0; x < left; ++x) {
+          const i = 4 * (y * 320 + x);
+          if (data[i] | data[i + 1] | data[i + 2]) left = x;
+        }
+      return left;
+    },
+    // The status bar, rows 187 to 199, as one string to compare.
+    statusBar: () => Array.from(rows(187, 13)).join(','),
+  };
 }
 
-// The status bar, rows 187 to 199, as one string to compare.
-async function statusBar(page) {
-  return page.evaluate(() => Array.from(document.getElementById('picture').getContext('2d')
-    .getImageData(0, 187, 320, 13).data).join(','));
+const cannonX = (page) => page.evaluate(() => window.blorpProbe.cannonX());
+const statusBar = (page) => page.evaluate(() => window.blorpProbe.statusBar());
+
+// Waits until the cannon stands anywhere but at `x` (after `what`); where it then stands.
+async function cannonMoved(page, x, what) {
+  const moved = await until(page, (from) => {
+    const at = window.blorpProbe.cannonX();
+    return at !== from && { at };
+  }, { arg: x, what: `the cannon to move from ${x} (${what})` });
+  return moved.at;
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Waits until `condition` (a function run in the page) holds, polling every 20 ms.
-async function until(page, condition, arg, timeout = 10000) {
-  await page.waitForFunction(condition, { timeout, polling: 20 }, arg);
-}
 
 // The page as shown, saved as BLORP_WEB_SHOTS/NAME.png for a person to look at (when set).
 async function snapshot(page, name) {
@@ -125,8 +169,8 @@ module.exports.box = box;
 module.exports.overlap = overlap;
 module.exports.cannonX = cannonX;
 module.exports.statusBar = statusBar;
+module.exports.cannonMoved = cannonMoved;
 module.exports.sleep = sleep;
-module.exports.until = until;
 
 // Where a test leaves a screenshot for a person to look at: web-shots/NAME in the build tree.
 function shotFile(name) {

@@ -9,24 +9,26 @@ const h = require('./harness.js');
 
 const kShotDivisor = 184;  // 1,193,182 / 6,500 Hz, the shot's tone
 
+// Whether the shot's tone has sounded, in the page.
+const shotSounded = (d) => window.blorpTest.speaker.some((s) => s.divisor === d);
+
 test('short taps move the cannon by 10, Up fires and the status bar counts', async () => {
   await h.withBrowser(async ({ browser, url }) => {
     const page = await h.openGame(browser, url, { frames: 5 });
-    await h.sleep(300);
-    const start = await h.cannonX(page);
-    // Taps far shorter than a frame, a frame apart (the game keeps one key a frame).
-    for (let i = 0; i < 3; ++i) {
-      await page.keyboard.press('ArrowRight');
-      await h.sleep(250);
+    let x = await h.cannonX(page);
+    // Taps far shorter than a frame, each once the last has moved the cannon: the game keeps
+    // one key a frame and drops the rest.
+    for (const [key, step] of [['ArrowRight', 10], ['ArrowRight', 10], ['ArrowRight', 10], ['ArrowLeft', -10]]) {
+      await page.keyboard.press(key);
+      const moved = await h.cannonMoved(page, x, key);
+      assert.strictEqual(moved, x + step, `${key} from ${x}`);
+      x = moved;
     }
-    await page.keyboard.press('ArrowLeft');
-    await h.sleep(600);
-    assert.strictEqual(await h.cannonX(page), start + 20);
     const bar = await h.statusBar(page);
     await page.keyboard.press('ArrowUp');
-    await h.until(page, (d) => window.blorpTest.speaker.some((s) => s.divisor === d), kShotDivisor);
-    await h.sleep(800);
-    assert.notStrictEqual(await h.statusBar(page), bar, 'the shot count changed');
+    await h.until(page, shotSounded, { arg: kShotDivisor, what: 'the shot\'s tone' });
+    await h.until(page, (b) => window.blorpProbe.statusBar() !== b, { arg: bar, what: 'the status bar to count the shot' });
+    assert.strictEqual(await h.cannonX(page), x, 'firing leaves the cannon where it stood');
     assert.deepStrictEqual(page.errors, []);
   });
 });
@@ -79,27 +81,6 @@ test('F8 mutes and unmutes as the Mute checkbox does, its repeat does nothing, t
   });
 });
 
-// Polls the cannon until it stands at `x`; false if it has not within `timeout` ms.
-async function cannonAt(page, x, timeout) {
-  const deadline = Date.now() + timeout;
-  while (await h.cannonX(page) !== x) {
-    if (Date.now() > deadline) return false;
-    await h.sleep(20);
-  }
-  return true;
-}
-
-// Presses Right until the cannon moves, which it does once the game reads keys (after its
-// speed measurement); where it then stands.
-async function readingKeys(page) {
-  for (let i = 0; i < 40; ++i) {
-    const x = await h.cannonX(page);
-    await page.keyboard.press('ArrowRight');
-    if (await cannonAt(page, x + 10, 500)) return x + 10;
-  }
-  throw new Error('the game never took a key');
-}
-
 const shots = (page) => page.evaluate((d) => window.blorpTest.speaker.filter((s) => s.divisor === d).length, kShotDivisor);
 
 test('a key blorp.conf binds gives its input: bind.fire = Space fires', async () => {
@@ -107,20 +88,19 @@ test('a key blorp.conf binds gives its input: bind.fire = Space fires', async ()
     // Unbound, Space is typed but does not fire, in the frames it has until a Right moves the
     // cannon (the game takes one key a frame).
     const plain = await h.openGame(browser, url, { frames: 5 });
-    const x = await readingKeys(plain);
+    const x = await h.cannonX(plain);
     await plain.keyboard.press('Space');
-    await h.waitFrames(plain, (await plain.evaluate(() => window.blorpTest.frameTimes.length)) + 10);
+    await h.moreFrames(plain, 10);
     await plain.keyboard.press('ArrowRight');
-    assert.ok(await cannonAt(plain, x + 10, 10000), 'the Right after Space moved the cannon');
+    assert.strictEqual(await h.cannonMoved(plain, x, 'the Right after Space'), x + 10);
     assert.strictEqual(await shots(plain), 0, 'Space alone does not fire');
     await plain.evaluate(() => localStorage.setItem('blorp.conf', '# mine\nbind.fire = Space\n'));
     await plain.close();
 
     const page = await h.openGame(browser, url, { frames: 5 });
-    await readingKeys(page);
     assert.strictEqual(await shots(page), 0);
     await page.keyboard.press('Space');
-    await h.until(page, (d) => window.blorpTest.speaker.some((s) => s.divisor === d), kShotDivisor);
+    await h.until(page, shotSounded, { arg: kShotDivisor, what: 'the shot\'s tone on Space' });
     assert.deepStrictEqual(page.errors, []);
   });
 });
