@@ -93,6 +93,18 @@ async function main() {
     });
     console.log(`processor, all Chromium processes, ${kSeconds} s each: blank page ${blankCpu.toFixed(1)}%, idle play ${idle.toFixed(1)}% (${(idle - blankCpu).toFixed(1)}% above blank), firing ${firing.toFixed(1)}% (${(firing - blankCpu).toFixed(1)}% above blank) of one core`);
     console.log(`idle frame period: median ${periods[Math.floor(periods.length / 2)].toFixed(2)} ticks (${periods[0].toFixed(2)} to ${periods[periods.length - 1].toFixed(2)} over ${periods.length} frames)`);
+
+    // The shots' tones while firing: the game sounds each to the third tick's edge, so 2 to 3
+    // ticks; what is longer is the browser's timer waking the game late.
+    const tones = await page.evaluate(() => {
+      const changes = window.blorpTest.speaker;
+      const lengths = [];
+      for (let i = 1; i < changes.length; ++i)
+        if (changes[i - 1].divisor === 184 && changes[i].divisor === 0)
+          lengths.push((changes[i].cycles - changes[i - 1].cycles) / 65536);
+      return lengths.sort((a, b) => a - b);
+    });
+    console.log(`shot tone: median ${median(tones).toFixed(2)} ticks, ${tones[0].toFixed(2)} to ${tones.at(-1).toFixed(2)} over ${tones.length} shots (the game's 2 to 3, the rest timer lateness)`);
   });
 }
 

@@ -596,7 +596,7 @@
     wakeSound,
     screenshot: saveScreenshot,
     speaker(divisor, cycles) {
-      if (testing) test.speaker.push({ divisor, cycles, soundAllowed: audio.allowed, at: performance.now() });
+      if (testing) test.speaker.push({ divisor, cycles, soundAllowed: audio.allowed });
     },
   };
 

@@ -103,7 +103,7 @@ async function moreFrames(page, count) {
 function timeOfDayTicks() { return Math.floor(kTimeOfDay * 1193182 / 65536); }
 
 module.exports = { launch, withBrowser, openGame, until, waitFrames, framesShown, moreFrames,
-  timeOfDayTicks, kTimeOfDay };
+  timeOfDayTicks, kTimeOfDay, kWaitMs };
 
 // ---- Reading the picture back from the canvas ----
 // Put in the page by openGame, so that a wait can poll what the picture shows:

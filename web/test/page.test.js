@@ -253,7 +253,8 @@ test('a bad data file is named as the player\'s, with the game\'s reason, and th
     for (const [name, bytes] of cases) {
       const ends = await page.evaluate(() => window.blorpTest.ends.filter((e) => !e.restart).length);
       await drop(page, name, bytes);
-      await h.until(page, (n) => window.blorpTest.ends.filter((e) => !e.restart).length > n, ends);
+      await h.until(page, (n) => window.blorpTest.ends.filter((e) => !e.restart).length > n,
+        { arg: ends, what: `the game to end on ${name}` });
       const seen = await page.evaluate(() => {
         const c = document.getElementById('picture');
         const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;

@@ -13,9 +13,14 @@ const h = require('./harness.js');
 
 const shot = (...args) => execFileSync(process.env.BLORP_WEB_SHOT, args, { maxBuffer: 1 << 20 }).toString();
 
+// Waits until the browser has written the download `file`, polling every 20 ms, for as long
+// as the harness gives any wait.
 async function downloaded(file) {
-  for (let i = 0; i < 250 && !fs.existsSync(file); ++i) await h.sleep(20);
-  assert.ok(fs.existsSync(file), `${file} downloaded`);
+  const give = Date.now() + h.kWaitMs;
+  while (!fs.existsSync(file)) {
+    if (Date.now() > give) throw new Error(`waited ${h.kWaitMs} ms for ${file} to be downloaded, in vain`);
+    await h.sleep(20);
+  }
   return file;
 }
 
@@ -28,7 +33,7 @@ test('F12 and the button save the shown page as the desktop saves it', async () 
       await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
       await page.keyboard.press('F12');
       await h.until(page, () => window.blorpTest.shots.length === 1);
-      await h.sleep(400);  // a frame or two later, another picture
+      await h.moreFrames(page, 2);  // the targets move every frame: another picture
       await page.click('#shot');
       await h.until(page, () => window.blorpTest.shots.length === 2);
       const shots = await page.evaluate(() => window.blorpTest.shots);

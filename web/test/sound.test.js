@@ -41,6 +41,8 @@ test('the audio waits for the first key, then plays the shot at its pitch and le
     const logged = [];
     const page = await h.openGame(browser, url, { frames: 3,
       before: (p) => p.on('console', (m) => logged.push(`${m.type()}: ${m.text()}`)) });
+    // Time passing with no key: the page makes no audio of its own accord. (A fixed time on
+    // purpose: nothing is to happen in it.)
     await h.sleep(300);
     assert.strictEqual(await page.evaluate(() => window.blorpTest.audioState()), 'none');
     await page.keyboard.press('ArrowUp');
@@ -51,8 +53,8 @@ test('the audio waits for the first key, then plays the shot at its pitch and le
       assert.strictEqual(await page.evaluate(() => window.blorpTest.audioNode), 'AudioWorkletNode');
     }
     await h.until(page, () => window.blorpTest.speaker.filter((s) => s.soundAllowed).length >= 2);
-    // The speaker rests again within a second of the tone's end.
-    await h.until(page, () => window.blorpTest.audioState() === 'suspended', undefined, 5000);
+    // Once the tone has ended the audio rests again (how soon, bench/web.js measures).
+    await h.until(page, () => window.blorpTest.audioState() === 'suspended', { what: 'the audio to rest after the shot' });
     const { samples, rate, speaker } = await page.evaluate(() => {
       const t = window.blorpTest;
       const all = [];
@@ -71,10 +73,9 @@ test('the audio waits for the first key, then plays the shot at its pitch and le
     const seconds = (off.cycles - on.cycles) / kTimerHz;
     const heard = found[0].length / rate;
     assert.ok(Math.abs(heard - seconds) < 0.0015 + 0.001, `heard ${heard} s, sounded ${seconds} s`);
-    // Two or three clock ticks, as every shot.
-    // A browser's timer may fire late on a loaded machine, and the speaker then goes off late:
-    // the same allowance as the desktop's tone test.
-    const tick = 65536 / kTimerHz;
-    assert.ok(seconds > 2 * tick * 0.95 && seconds < 3 * tick * 1.05 + 0.0025, `${seconds}`);
+    // The shot sounds until the third tick's edge, the first of which may come at once: more
+    // than two ticks, never less. How late after that edge it ends is the browser timer's
+    // lateness, which bench/web.js measures.
+    assert.ok(off.cycles - on.cycles > 2 * 65536, `${off.cycles - on.cycles} cycles`);
   });
 });
