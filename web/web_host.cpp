@@ -161,7 +161,11 @@ bool WebHost::RenderSound(float* out, size_t count) {
   platform::Cycles now = NowCycles();
   synth.Render(out, count, state.soundClock.Buffer(now, synth, count));
   state.soundRest.Rendered(now, synth);
-  state.resting = state.soundRest.Due(now, synth);
+  // Only a tone wakes resting audio (Speaker): a block asked for while it rests - the worklet's
+  // first, made while the audio is still suspended, or one its suspending overtook - leaves it
+  // resting, or the page would think it asleep while the program thinks it awake, and the next
+  // tone would wake nothing.
+  if (!state.resting) state.resting = state.soundRest.Due(now, synth);
   return !state.resting;
 }
 

@@ -79,3 +79,21 @@ test('the audio waits for the first key, then plays the shot at its pitch and le
     assert.ok(off.cycles - on.cycles > 2 * 65536, `${off.cycles - on.cycles} cycles`);
   });
 });
+
+test('a first key that sounds nothing leaves the audio ready for the next tone', async () => {
+  await h.withBrowser(async ({ browser, url }) => {
+    const page = await h.openGame(browser, url, { frames: 3 });
+    // A move allows sound without making any; the audio is made and rests.
+    await page.keyboard.press('ArrowLeft');
+    await h.until(page, () => window.blorpTest.audioNode !== undefined, { what: 'the audio node' });
+    await h.until(page, () => window.blorpTest.audioState() === 'suspended', { what: 'the audio to rest' });
+    // Long enough after the node is up that it has asked for its first block while resting.
+    const shown = await page.evaluate(() => window.blorpTest.frameTimes.length);
+    await h.moreFrames(page, 10);
+    assert.strictEqual(await page.evaluate(() => window.blorpTest.audioState()), 'suspended');
+    await page.keyboard.press('ArrowUp');
+    await h.until(page, () => window.blorpTest.audioState() === 'running',
+      { what: `the shot to wake the audio (${shown} frames shown before)` });
+    await h.until(page, () => window.blorpTest.audioState() === 'suspended', { what: 'the audio to rest after the shot' });
+  });
+});
