@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend/config/settings.h"
+#include "frontend/demo/demo_file.h"
 #include "frontend/keys/keys.h"
 #include "frontend/picture/geometry.h"
 #include "frontend/picture/scaler.h"
@@ -119,6 +120,34 @@ EMSCRIPTEN_KEEPALIVE const char* webhost_settings_write(const char* text, int le
 
 EMSCRIPTEN_KEEPALIVE void webhost_request_restart() { host.RequestRestart(); }
 
+// ---- Demos ----
+// Plays one game recorded into webhost::kDemoFolder/`name`, ending as webhost_play does; comes
+// back only when the recording cannot start, with why.
+EMSCRIPTEN_KEEPALIVE const char* webhost_record(const char* name) {
+  static std::string error;
+  error = host.Record(name);
+  return error.c_str();
+}
+// The recorded game ends at its next input read, as closing the desktop's window ends it.
+EMSCRIPTEN_KEEPALIVE void webhost_stop_recording() { host.StopRecording(); }
+// After a recorded game ended with `code`: its demo closed, and the desktop's line for it, with
+// the digest and counts when `digest`; empty when none was recorded. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* webhost_end_recording(int code, int digest) {
+  static std::string text;
+  text = host.EndRecording(code, digest != 0);
+  return text.c_str();
+}
+// Replays webhost::kDemoFolder/`name` over the page; ends as webhost_play does.
+EMSCRIPTEN_KEEPALIVE void webhost_replay(const char* name, int digest) {
+  host.Replay(name, digest != 0);
+}
+// What ended the last replay, or why its demo was refused: the desktop's report.
+EMSCRIPTEN_KEEPALIVE const char* webhost_report() { return host.Report().c_str(); }
+// 1 when the `count` bytes at `bytes`, a file's first, begin as a demo does, 0 when not.
+EMSCRIPTEN_KEEPALIVE int webhost_is_demo(const uint8_t* bytes, int count) {
+  return frontend::StartsAsDemo(bytes, size_t(count < 0 ? 0 : count)) ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE void webhost_enable_sound(int sampleRate) { host.EnableSound(sampleRate); }
 
 // Fills `count` samples at `out`; 0 when the page may suspend its audio.
@@ -137,7 +166,8 @@ EMSCRIPTEN_KEEPALIVE void webhost_fit(int width, int height, int* out) {
 }
 
 // The numbers the page shares with the program, as a JSON text the page reads once at load:
-// what webhost_key answers and the modifier bits it takes, the picture's size, and the places of
+// what webhost_key answers and the modifier bits it takes, the picture's size, the biggest demo
+// the page plays and how many of a file's first bytes tell a demo, and the places of
 // webhost_settings_read's and webhost_fit's numbers with how many there are.
 EMSCRIPTEN_KEEPALIVE const char* webhost_numbers() {
   using D = frontend::KeyDoing;
@@ -163,6 +193,8 @@ EMSCRIPTEN_KEEPALIVE const char* webhost_numbers() {
         {"mute", kMute},
         {"fullscreen", kFullscreen},
         {"count", kSettingsSlots}}},
+      {"demo",
+       {{"maxBytes", webhost::kMaxPageDemoBytes}, {"headBytes", frontend::kDemoMagicBytes}}},
       {"fit",
        {{"x", kFitX},
         {"y", kFitY},

@@ -6,6 +6,7 @@
 #include "web/web_host.h"
 
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/demo/demo_file.h"
+#include "frontend/demo/demo_host.h"
+#include "frontend/demo/demo_tap.h"
+#include "frontend/demo/replay_report.h"
 #include "frontend/keys/event_codes.h"
 #include "frontend/keys/keys.h"
 #include "frontend/picture/colours.h"
@@ -25,6 +30,7 @@
 #include "frontend/speaker/synth.h"
 #include "frontend/timing/clock.h"
 #include "game/game.h"
+#include "game/play.h"
 #include "platform/machine.h"
 
 // ---- The page's side ----
@@ -58,6 +64,9 @@ EM_JS(void, PageScreenshot,
 EM_JS(void, PageWakeSound, (), { Module.blorpPage.wakeSound(); });
 EM_JS(void, PageSpeaker, (uint32_t divisor, double cycles),
       { Module.blorpPage.speaker(divisor, cycles); });
+// A replay begins; `note` is what the demo's reading said of it (a demo cut short), or empty.
+EM_JS(void, PageReplayStarts, (const char* note),
+      { Module.blorpPage.replayStarts(UTF8ToString(note)); });
 // The end of a game unwinds the whole program as a script exception; the page's Play catches it.
 EM_JS(void, PageEnd, (int code, int restart),
       { throw {blorpEnd : true, code : code, restart : !!restart}; });
@@ -68,7 +77,8 @@ namespace {
 constexpr int kWidth = frontend::PictureScaler::kSourceWidth;
 constexpr int kHeight = frontend::PictureScaler::kSourceHeight;
 constexpr int kPicture = kWidth * kHeight;
-constexpr double kRestSeconds = 0.5;  // silent this long, the page suspends its audio
+constexpr double kRestSeconds = 0.5;             // silent this long, the page suspends its audio
+constexpr const char* kDataPath = "/blorp.dat";  // where the page puts the data file
 
 struct Stick {
   bool connected = false;
@@ -96,6 +106,15 @@ struct State {
   bool stickKnown = false;
   bool restartRequested = false;
 
+  // Demos: the recorder over a tap of what the page is given, or the replay over the page.
+  std::string demoName;                    // the recording's file in kDemoFolder
+  std::unique_ptr<frontend::DemoTap> tap;  // what the recorded game showed and sounded
+  std::unique_ptr<frontend::DemoRecorder> recorder;
+  bool stopRequested = false;                        // the player stopped the recording
+  std::unique_ptr<frontend::DemoOpenResult> opened;  // the demo the replay answers from
+  std::unique_ptr<frontend::DemoReplay> replay;
+  std::string report;  // the last replay's, or its demo's refusal
+
   // Sound: made when the first key or click allows it; tones before that are not heard.
   std::unique_ptr<frontend::SpeakerSynth> synth;
   frontend::SoundClock soundClock{frontend::kWebAudioClock};  // restarted as the audio wakes
@@ -110,19 +129,100 @@ platform::Cycles NowCycles() {
   return frontend::NanosToCycles(uint64_t(std::max(0.0, ms) * 1e6));
 }
 
+// The game's own counters, now: what a game came to.
+frontend::Score GameScore() { return frontend::Score{Shots(), Hits()}; }
+
+// What every start shares. A recording or replay that a restart unwound is let go first.
+void Prepare() {
+  state.restartRequested = false;
+  state.stopRequested = false;
+  state.gameFramed = false;
+  state.keys.clear();
+  state.stickKnown = false;
+  state.canvasKept = false;  // a new game draws its first frame whole
+  state.recorder.reset();
+  state.tap.reset();
+  state.replay.reset();
+  state.opened.reset();
+  platform::SetInputJournal(nullptr);
+}
+
 }  // namespace
 
 WebHost::WebHost() = default;
 
 void WebHost::Play() {
-  state.restartRequested = false;
-  state.gameFramed = false;
-  state.keys.clear();
-  state.stickKnown = false;
-  state.canvasKept = false;  // a new game draws its first frame whole
+  Prepare();
   platform::PowerOn(this);
   BlorpMain();
 }
+
+std::string WebHost::Record(const std::string& name) {
+  Prepare();
+  state.demoName = name;
+  state.tap = std::make_unique<frontend::DemoTap>(this);
+  std::string error;
+  state.recorder = frontend::DemoRecorder::Create(std::string(kDemoFolder) + "/" + name, *state.tap,
+                                                  kDataPath, &error);
+  if (!state.recorder) {
+    state.tap.reset();
+    return error;
+  }
+  platform::PowerOn(state.recorder.get());
+  BlorpMain();
+}
+
+void WebHost::StopRecording() {
+  if (state.recorder) state.stopRequested = true;
+}
+
+std::string WebHost::EndRecording(int code, bool digest) {
+  if (!state.recorder) return "";
+  const frontend::DemoDigest shown = state.tap->Digest();
+  std::string text =
+      frontend::EndOfRecording(state.demoName, *state.recorder, shown.frames, code).text;
+  if (digest) text += frontend::DigestText(shown.value, GameScore());
+  // Closes the file: a game a restart cut off leaves a demo without its end mark, which
+  // replays up to where it stopped.
+  state.recorder.reset();
+  state.tap.reset();
+  return text;
+}
+
+void WebHost::Replay(const std::string& name, bool digest) {
+  Prepare();
+  state.report.clear();
+  // Opened from its folder, so that what is said of it names it as the player's file.
+  state.opened = std::make_unique<frontend::DemoOpenResult>();
+  if (chdir(kDemoFolder) == 0) {
+    *state.opened = frontend::OpenDemo(name, kDataPath, false);
+    chdir("/");
+  } else {
+    state.opened->status = frontend::DemoStatus::kUnreadable;
+    state.opened->message = name + ": cannot read the demo";
+  }
+  const frontend::DemoOpenResult& opened = *state.opened;
+  if (opened.status != frontend::DemoStatus::kOk) {
+    state.report = opened.message + "\n";
+    PageEnd(frontend::DemoExitCode(opened.status), 0);
+  }
+  PageReplayStarts(opened.message.c_str());
+  frontend::ReplayOptions options;
+  options.inner = this;
+  state.replay = std::make_unique<frontend::DemoReplay>(opened.demo, options);
+  frontend::Score score;
+  frontend::ReplayStats stats =
+      state.replay->Run(frontend::ScoredGame(BlorpMain, GameScore, score));
+  Speaker(0);  // a replay left mid-tone
+  state.report = frontend::ReplayReport(stats, score, false, digest);
+  int code = frontend::ReplayExitCode(stats, opened.demo);
+  bool restart = state.restartRequested;
+  state.replay.reset();
+  state.opened.reset();
+  PageEnd(restart ? 0 : code, restart ? 1 : 0);
+}
+
+const std::string& WebHost::Report() const { return state.report; }
 
 void WebHost::RequestRestart() { state.restartRequested = true; }
 
@@ -215,8 +315,17 @@ void WebHost::SleepUntil(platform::Cycles until) {
 
 void WebHost::Pump() {
   if (state.restartRequested) {
-    state.restartRequested = false;
-    PageEnd(0, 1);
+    // A replay is left, to end as it does; a game is ended at once.
+    if (state.replay) {
+      state.replay->Leave();
+    } else {
+      state.restartRequested = false;
+      PageEnd(0, 1);
+    }
+  }
+  if (state.stopRequested) {
+    state.stopRequested = false;
+    platform::RequestQuit();
   }
   std::array<double, 2> axes{};
   int read = PageStick(axes.data());

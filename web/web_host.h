@@ -6,12 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "frontend/keys/keys.h"
 #include "platform/host.h"
 
 namespace webhost {
+
+// Where the page puts the demos it records and plays, in the program's file system.
+inline constexpr const char* kDemoFolder = "/demos";
+// The biggest demo the page plays: the program's memory holds it twice while it is read.
+inline constexpr int kMaxPageDemoBytes = 2 << 20;
 
 class WebHost final : public platform::Host {
  public:
@@ -23,6 +29,23 @@ class WebHost final : public platform::Host {
   void Play();
   // Ends the game at its next wait or input read, so that Play may start it again.
   void RequestRestart();
+
+  // ---- Demos (the page's Record and Play a demo), the desktop's --record and --play ----
+  // Plays a new game as Play does, recorded as played into the file `name` in kDemoFolder;
+  // comes back only when the recording cannot start, with why.
+  std::string Record(const std::string& name);
+  // Ends the recorded game at its next input read, as closing the desktop's window does.
+  void StopRecording();
+  // After a recorded game ended with `code` (0 for a restart): the demo's file closed, and
+  // the desktop's line for the end of its recording, with the digest of what was shown and
+  // the game's counts after it when `digest`. Empty when no recording ran.
+  std::string EndRecording(int code, bool digest);
+  // Replays the demo `name` in kDemoFolder over the page at its recorded pace, with sound;
+  // Escape or a restart request leaves it. Ends as Play does, the report kept for Report().
+  void Replay(const std::string& name, bool digest);
+  // What ended the last replay or refused its demo, as the desktop's report says it, with
+  // the digest and the counts when the replay was asked for them.
+  const std::string& Report() const;
 
   // ---- Input from the page's handlers (between waits) ----
   // A key press by KeyboardEvent.code with the modifiers held and locks on, and whether it is

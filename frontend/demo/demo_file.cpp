@@ -21,7 +21,7 @@ using platform::Fnv1a64;
 
 namespace {
 
-constexpr uint8_t kMagic[8] = {'B', 'L', 'O', 'R', 'P', 'D', 'E', 'M'};
+constexpr uint8_t kMagic[kDemoMagicBytes] = {'B', 'L', 'O', 'R', 'P', 'D', 'E', 'M'};
 constexpr uint8_t kBlockTag = 'B', kTrailerTag = 'E';
 constexpr size_t kBlockHead = 7;    // tag, length (2), CRC (4)
 constexpr size_t kTrailerSize = 9;  // tag, block count (4), CRC (4)
@@ -194,6 +194,10 @@ std::optional<DataIdentity> IdentifyDataFile(const std::string& path) {
   close(fd);
   if (code != 0) return std::nullopt;
   return id;
+}
+
+bool StartsAsDemo(const uint8_t* bytes, size_t count) {
+  return count >= sizeof kMagic && std::memcmp(bytes, kMagic, sizeof kMagic) == 0;
 }
 
 bool DemoRecord::operator==(const DemoRecord& o) const {

@@ -27,6 +27,9 @@ std::optional<DataIdentity> IdentifyDataFile(const std::string& path);
 
 // ---- The header ----
 inline constexpr uint16_t kDemoFormatVersion = 1;
+inline constexpr size_t kDemoMagicBytes = 8;  // a demo's first bytes, its mark
+// Whether a file's first `count` bytes (at least kDemoMagicBytes) are a demo's mark.
+bool StartsAsDemo(const uint8_t* bytes, size_t count);
 inline constexpr size_t kMaxProgramLength = 32;  // characters of the program's version
 struct DemoHeader {
   uint16_t version = kDemoFormatVersion;

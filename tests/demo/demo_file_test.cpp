@@ -431,6 +431,30 @@ TEST(DemoOpen, AnotherDataFileIsRefusedUnlessForced) {
   EXPECT_EQ(Records(forced.demo).size(), 2u);
 }
 
+// A file's first bytes tell a demo from anything else (a data file, say), whatever its name;
+// what follows them does not count, and fewer than the mark are none.
+TEST(DemoOpen, TheFirstBytesTellADemo) {
+  const std::vector<uint8_t> demo = WriteDemo({{Make(Kind::kQuit)}});
+  std::vector<uint8_t> flipped = demo;
+  flipped[3] ^= 0x20;  // the mark in another case
+  const std::string data = "BLORPDA\x1a";
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t count;
+    bool isDemo;
+  } cases[] = {
+      {"a whole demo", demo, demo.size(), true},
+      {"its mark alone", demo, frontend::kDemoMagicBytes, true},
+      {"one byte short of its mark", demo, frontend::kDemoMagicBytes - 1, false},
+      {"the mark in another case", flipped, flipped.size(), false},
+      {"another file", std::vector<uint8_t>(data.begin(), data.end()), data.size(), false},
+      {"nothing", {}, 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(frontend::StartsAsDemo(c.bytes.data(), c.count), c.isDemo) << c.name;
+}
+
 // A recording stopped by a crash or a kill: every whole block is kept, the rest is ignored.
 TEST(DemoOpen, ACutShortEndKeepsTheWholeBlocks) {
   const DemoRecord key = Make(Kind::kKey, [](DemoRecord& r) { r.scanCode = 0x4D; });

@@ -12,7 +12,8 @@
   const canvas = $('picture'), screen = $('screen'), panel = $('panel'), status = $('status');
   const sidePanel = $('side');
   const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
-  const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [], keys: [], taps: [] };
+  const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [], keys: [], taps: [],
+    runs: [], recordings: [], replays: [] };
   const digesting = testing && !params.has('nodigest');  // the benchmarks measure without
   if (testing) {
     window.blorpTest = test;
@@ -123,6 +124,7 @@
   const keyDoings = [];     // webhost_key's answers by number, as names
   let running = false;      // a game is being played
   let pendingData = null;   // a data file to play with at the next start
+  let nextRun = null;       // what starts once the game running has ended (start)
 
   // ---- The text panel: what the game writes, as a DOS screen would show it ----
   // The last lines only: a page played for hours keeps a panel of a few lines.
@@ -537,6 +539,14 @@
 
   // ---- Screenshots: downloaded as the desktop saves them ----
   let shots = 0;  // this page's; the browser renames a download whose name is taken
+  // Hands `bytes` to the browser as a download named `name`.
+  function download(name, bytes, type) {
+    const link = document.createElement('a');
+    link.download = name;
+    link.href = URL.createObjectURL(new Blob([bytes], { type }));
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
   function screenshot() {
     if (!mod) return;
     if (running ? !mod._webhost_screenshot(0) : !(keptFrame && mod._webhost_screenshot(1)))
@@ -544,13 +554,10 @@
   }
   function saveScreenshot(png, pixels, dac) {
     shots = shots % 9999 + 1;
-    const link = document.createElement('a');
-    link.download = 'blorp' + String(shots).padStart(4, '0') + '.png';
-    link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    const name = 'blorp' + String(shots).padStart(4, '0') + '.png';
+    download(name, png, 'image/png');
     if (testing) {
-      test.shots.push({ name: link.download, pixels: Array.from(pixels), dac: Array.from(dac),
+      test.shots.push({ name, pixels: Array.from(pixels), dac: Array.from(dac),
         canvas: digest(canvasBytes()) });
     }
   }
@@ -598,32 +605,58 @@
     speaker(divisor, cycles) {
       if (testing) test.speaker.push({ divisor, cycles, soundAllowed: audio.allowed });
     },
+    replayStarts(note) {
+      say(`Playing the demo ${current.name}; Escape leaves it.` + (note ? ' ' + note : ''));
+    },
   };
 
   // ---- Running games ----
   const again = $('again'), builtin = $('builtin');
   let builtInData = null;   // the page's own data file, to play with again after the player's
   let playerFile = null;    // the name of the player's data file the next or current game uses
-  async function play() {
+  let current = { kind: 'game' };  // what is being played: a game, one 'record'ed, a 'replay'
+  // Starts `run` ({ kind, and for a replay its name and bytes }): at once between games, or
+  // once the game running has ended.
+  function start(run) {
+    if (!mod) return;
+    if (!running) return play(run);
+    nextRun = run;
+    mod._webhost_request_restart();
+  }
+  async function play(run = { kind: 'game' }) {
     if (pendingData) {
       mod.FS.writeFile('/blorp.dat', pendingData);
       pendingData = null;
     }
     running = true;
-    if (testing) test.playAt.push(performance.now());
+    current = run;
+    if (run.kind === 'record') run.name = nextDemoName();
+    if (run.kind === 'replay') mod.FS.writeFile(`${kDemoFolder}/${run.name}`, run.bytes);
+    showRecording();
+    if (testing) {
+      test.playAt.push(performance.now());
+      test.runs.push({ kind: run.kind, name: run.name, frame: test.frames.length });
+    }
     again.hidden = true;
     builtin.hidden = true;
     lastFrame = null;
     keptFrame = false;
     context2d.clearRect(0, 0, canvas.width, canvas.height);  // no picture of a game before
     canvas.style.visibility = 'visible';
-    say('');
+    say(run.kind === 'record' ? 'Recording this game as a demo: its end or Stop downloads it.' : '');
     canvas.focus({ focusVisible: false });
     const stack = mod.stackSave();
     let end;
     try {
-      await mod.ccall('webhost_play', null, [], [], { async: true });
-      end = { blorpEnd: true, code: 0, restart: false };
+      if (run.kind === 'record') {
+        const refused = await mod.ccall('webhost_record', 'string', ['string'], [run.name], { async: true });
+        end = { blorpEnd: true, code: 1, restart: false, refused };
+      } else if (run.kind === 'replay') {
+        await mod.ccall('webhost_replay', null, ['string', 'number'], [run.name, digesting ? 1 : 0], { async: true });
+      } else {
+        await mod.ccall('webhost_play', null, [], [], { async: true });
+      }
+      end = end || { blorpEnd: true, code: 0, restart: false };
     } catch (e) {
       end = e;
     }
@@ -633,13 +666,24 @@
       say('The game stopped with an error: ' + end);
       throw end;
     }
+    if (run.kind === 'record') run.said = endRecording(run, end);
+    if (run.kind === 'replay') {
+      mod.FS.unlink(`${kDemoFolder}/${run.name}`);
+      run.said = mod.UTF8ToString(mod._webhost_report());
+      if (testing) test.replays.push({ name: run.name, report: run.said, restart: end.restart });
+    }
+    showRecording();
     if (testing) test.ends.push(end);
-    if (end.restart) return play();
-    ended(end.code);
+    if (end.restart) {
+      const next = nextRun || { kind: 'game' };
+      nextRun = null;
+      return play(next);
+    }
+    ended(end.code, run);
   }
   // The end: the last picture stays, the game's last lines show, and the next game is one
   // key away; a data file of the player's the game refused is named, with the way back.
-  function ended(code) {
+  function ended(code, run) {
     if (lastFrame) {
       context2d.putImageData(lastFrame, 0, 0);
       canvas.style.visibility = 'visible';
@@ -647,17 +691,81 @@
     }
     tuckSide();
     const written = lines.filter((line) => line.trim()).at(-1) || '';
-    if (code !== 0 && playerFile && builtInData) {
+    if (code !== 0 && playerFile && builtInData && run.kind !== 'replay') {
       say(`Your data file ${playerFile} was rejected: ${written.trim() || 'exit code ' + code}`);
       builtin.hidden = false;
       builtin.focus();
       return;
     }
-    say(code === 0 ? 'The game has ended.' : 'The game has ended (exit code ' + code + ').');
+    if (run.said) say(run.said.split('\n')[0]);
+    else say(code === 0 ? 'The game has ended.' : 'The game has ended (exit code ' + code + ').');
     again.hidden = false;
     again.focus();
   }
   again.addEventListener('click', () => { if (!running) play(); });
+
+  // ---- Demos: a game recorded as played, and demos played, as the desktop's --record and
+  // --play write and read them ----
+  const kDemoFolder = '/demos';
+  const record = $('record');
+  let demos = 0;  // this page's recordings, numbered as the screenshots are
+  function nextDemoName() {
+    demos = demos % 9999 + 1;
+    return 'blorp' + String(demos).padStart(4, '0') + '.demo';
+  }
+  // The Record button says what it does now: start a recording, or stop the one running.
+  function showRecording() {
+    const on = running && current.kind === 'record';
+    record.textContent = on ? 'Stop recording' : 'Record';
+    record.setAttribute('aria-pressed', String(on));
+  }
+  record.addEventListener('click', () => {
+    if (running && current.kind === 'record') mod._webhost_stop_recording();
+    else start({ kind: 'record' });
+  });
+  // The recorded game's end: its demo closed by the program, downloaded, and the desktop's
+  // line for it (what the page says), or why the recording could not start.
+  function endRecording(run, end) {
+    const text = mod.UTF8ToString(mod._webhost_end_recording(end.restart ? 0 : end.code, digesting ? 1 : 0));
+    if (!text) return end.refused ? `No demo recorded: ${end.refused}` : '';
+    const file = `${kDemoFolder}/${run.name}`;
+    const bytes = mod.FS.readFile(file);
+    mod.FS.unlink(file);
+    download(run.name, bytes, 'application/octet-stream');
+    if (testing) test.recordings.push({ name: run.name, text, size: bytes.length });
+    return text;
+  }
+  // A demo of the player's, picked or dropped: played over whatever is running. One bigger than
+  // the page can hold is refused unread.
+  function useDemo(file) {
+    const most = numbers.demo.maxBytes;
+    if (file.size > most) {
+      say(`Your demo ${file.name} was not played: it is ${(file.size / (1 << 20)).toFixed(1)} MB, ` +
+          `and the page plays demos of at most ${most >> 20} MB.`);
+      return;
+    }
+    // Its name names it in what is said of it; one no file could have becomes 'demo'.
+    const name = /^\.*$|\//.test(file.name) || file.name.length > 200 ? 'demo' : file.name;
+    file.arrayBuffer().then((bytes) => start({ kind: 'replay', name, bytes: new Uint8Array(bytes) }),
+      () => say(`Your demo ${file.name} could not be read.`));
+  }
+  // A dropped file is a demo or a data file by its first bytes, whatever its name.
+  function useDropped(file) {
+    if (!mod) return;
+    file.slice(0, numbers.demo.headBytes).arrayBuffer().then((head) => {
+      const bytes = new Uint8Array(head);
+      const at = mod._malloc(bytes.length + 1);
+      mod.HEAPU8.set(bytes, at);
+      const demo = mod._webhost_is_demo(at, bytes.length);
+      mod._free(at);
+      if (demo) useDemo(file);
+      else useData(file);
+    }, () => say(`Your file ${file.name} could not be read.`));
+  }
+  $('demofile').addEventListener('change', (event) => {
+    if (event.target.files.length > 0) useDemo(event.target.files[0]);
+    event.target.value = '';
+  });
   builtin.addEventListener('click', () => {
     if (running || !builtInData) return;
     pendingData = builtInData;
@@ -683,8 +791,7 @@
       lines.push('');
       column = 0;
       panel.textContent = '';
-      if (running) mod._webhost_request_restart();
-      else if (mod) play();
+      start({ kind: 'game' });
     }, () => say(`Your data file ${file.name} could not be read.`));
   }
   $('datafile').addEventListener('change', (event) => {
@@ -700,7 +807,7 @@
     event.preventDefault();
     document.body.classList.remove('dragging');
     const files = event.dataTransfer && event.dataTransfer.files;
-    if (files && files.length > 0) useData(files[0]);
+    if (files && files.length > 0) useDropped(files[0]);
   });
 
   $('fullscreen').addEventListener('click', toggleFullscreen);
@@ -756,6 +863,7 @@
     canvas.height = numbers.picture.height;
     for (const [name, value] of Object.entries(numbers.keyDoings)) keyDoings[value] = name;
     builtInData = bytes;
+    mod.FS.mkdir(kDemoFolder);
     if (bytes) mod.FS.writeFile('/blorp.dat', bytes);
     else notice = 'The data file blorp.dat could not be downloaded. Drop one on the page to play.';
     play();

@@ -48,17 +48,18 @@ async function withBrowser(body, { site = kSite, args = [] } = {}) {
   }
 }
 
-// Opens the game with the hooks on, the time of day fixed and no service worker (unless
-// asked), and waits until the game has shown `frames` frames. The page gets the tests' probe
-// of the picture (window.blorpProbe, below) before its own scripts run.
-async function openGame(browser, url, { frames = 1, query = '', before } = {}) {
+// Opens the game with the hooks on, the time of day fixed (`tod` seconds; null: the real one)
+// and no service worker (unless asked), and waits until the game has shown `frames` frames.
+// The page gets the tests' probe of the picture (window.blorpProbe, below) before its own
+// scripts run.
+async function openGame(browser, url, { frames = 1, query = '', before, tod = kTimeOfDay } = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.errors = errors;
   await page.evaluateOnNewDocument(probe);
   if (before) await before(page);
-  await page.goto(`${url}?test&nosw&tod=${kTimeOfDay}${query}`);
+  await page.goto(`${url}?test&nosw${tod === null ? '' : `&tod=${tod}`}${query}`);
   if (frames > 0) await waitFrames(page, frames);
   return page;
 }
