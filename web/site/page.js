@@ -13,7 +13,7 @@
   const sidePanel = $('side');
   const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
   const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [], keys: [], taps: [],
-    runs: [], recordings: [], replays: [] };
+    runs: [], recordings: [], replays: [], fits: [] };
   const digesting = testing && !params.has('nodigest');  // the benchmarks measure without
   if (testing) {
     window.blorpTest = test;
@@ -262,6 +262,7 @@
       top: sideMode === 'bar' || sideMode === 'over' ? 'auto' : side.y + 'px', bottom: sideMode === 'bar' || sideMode === 'over' ? '0' : 'auto',
       maxHeight: (sideMode === 'over' ? Math.round(H * 0.6) : side.height) + 'px' });
     tuckSide();
+    if (testing) test.fits.push({ W, H });
   }
   // The window may change: it resizes the picture's area. Watched from the start of the game
   // on; the first call places the picture.
@@ -859,6 +860,7 @@
   Promise.all([program, data]).then(([loaded, bytes]) => {
     mod = loaded;
     numbers = JSON.parse(mod.UTF8ToString(mod._webhost_numbers()));
+    test.numbers = numbers;
     canvas.width = numbers.picture.width;
     canvas.height = numbers.picture.height;
     for (const [name, value] of Object.entries(numbers.keyDoings)) keyDoings[value] = name;

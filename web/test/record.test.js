@@ -60,7 +60,9 @@ test('a recorded game that ends by itself is downloaded whole; the next is blorp
       // Between games the controls have the keys: Record is reached and pressed by keyboard.
       await page.keyboard.press('Escape');
       await h.until(page, () => window.blorpTest.ends.length === 1, { what: 'the first game to end' });
-      await page.focus('#record');
+      for (let i = 0; i < 12 && (await page.evaluate(() => document.activeElement.id)) !== 'record'; ++i)
+        await page.keyboard.press('Tab');
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'record', 'Tab reaches Record');
       await page.keyboard.press('Enter');
       for (const [n, name] of [[1, 'blorp0001.demo'], [2, 'blorp0002.demo']]) {
         const from = await d.recordingStarted(page, n);
@@ -84,4 +86,36 @@ test('a recorded game that ends by itself is downloaded whole; the next is blorp
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
+});
+
+test('Record and Play a demo sit off the picture in every layout, and are at hand after a game', async () => {
+  const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const cases = [
+    ['wide', { width: 1280, height: 800 }],
+    ['narrow', { width: 640, height: 900 }],
+    ['phone-upright', kPhone],
+    ['phone-lying', { ...kPhone, width: kPhone.height, height: kPhone.width, isLandscape: true }],
+  ];
+  await h.withBrowser(async ({ browser, url }) => {
+    for (const [name, viewport] of cases) {
+      const page = await h.openGame(browser, url, { frames: 3, before: (p) => p.setViewport(viewport) });
+      await page.keyboard.press('ArrowDown');  // the hint goes: the game is being played
+      await h.until(page, () => document.getElementById('picture').style.width !== '', { what: 'the picture placed' });
+      const picture = await h.box(page, '#picture');
+      for (const control of ['#record', '#pickdemo']) {
+        const box = await h.box(page, control);
+        assert.ok(!box || !h.overlap(box, picture), `${name}: ${control} off the picture while playing`);
+        if (name === 'wide') assert.ok(box, `${name}: ${control} shown beside the picture`);
+      }
+      await h.snapshot(page, `demo-controls-${name}`);
+      // A frame or two after the last key, as the game reads one at a time.
+      await h.waitFrames(page, (await page.evaluate(() => window.blorpTest.frameTimes.length)) + 2);
+      await page.keyboard.press('Escape');
+      await h.until(page, () => window.blorpTest.ends.length === 1, { what: `${name}: the game to end` });
+      for (const control of ['#record', '#pickdemo'])
+        assert.ok(await h.box(page, control), `${name}: ${control} at hand after the game`);
+      assert.deepStrictEqual(page.errors, []);
+      await page.close();
+    }
+  });
 });
