@@ -100,11 +100,8 @@ async function moreFrames(page, count) {
   await waitFrames(page, (await framesShown(page)) + count);
 }
 
-// The time of day as the headless host takes it: BIOS ticks since midnight.
-function timeOfDayTicks() { return Math.floor(kTimeOfDay * 1193182 / 65536); }
-
 module.exports = { launch, withBrowser, openGame, until, waitFrames, framesShown, moreFrames,
-  timeOfDayTicks, kTimeOfDay, kWaitMs };
+  kTimeOfDay, kWaitMs };
 
 // ---- Reading the picture back from the canvas ----
 // Put in the page by openGame, so that a wait can poll what the picture shows:

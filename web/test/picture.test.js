@@ -1,45 +1,60 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-// The picture: the canvas shows what the desktop shows, frame for frame, scaled as it is.
+// The picture: the canvas shows what the desktop shows of the same game (the page's own,
+// recorded as played and replayed by the desktop), frame for frame, scaled as it is.
 'use strict';
 const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { test } = require('node:test');
 const h = require('./harness.js');
+const d = require('./demos.js');
 
 const kFrames = 12;
-const kTickMs = 65536 / 1193.182;
-// The desktop's first `count` frames of a game left alone, started `later` ticks after the
-// tests' time of day.
-const desktopFrames = (count, later = 0) => execFileSync(process.env.BLORP_WEB_FRAMES,
-  [process.env.BLORP_DATA, String(h.timeOfDayTicks() + later), String(count)])
-  .toString().trim().split('\n');
+// The desktop's first `count` frames of the demo `file`, as the canvas would hold them.
+const desktopFrames = (file, count) => execFileSync(process.env.BLORP_WEB_FRAMES,
+  [process.env.BLORP_DATA, file, String(count)]).toString().trim().split('\n');
 
-// The game seeds its random numbers with the tick count it reads as its speed measurement
-// ends, two ticks after it starts. A page held up there for over a tick (a loaded machine)
-// reads a later count and plays the desktop's game of a later start. The count read lies
-// between those two ticks and the tick of the first frame, drawn after it: `got`, the first
-// `count` frames of a game started at `startedAt` whose first came at `firstAt`, must be the
-// desktop's for one of those starts.
-function assertDesktopFrames(got, count, startedAt, firstAt) {
-  assert.strictEqual(got.length, count);
-  const latest = Math.max(0, Math.floor((firstAt - startedAt) / kTickMs) - 2);
-  let usual;
-  for (let later = 0; later <= latest; ++later) {
-    const expected = desktopFrames(count, later);
-    if (expected.length === count && got.every((f, i) => f === expected[i])) return;
-    usual = usual || expected;
-  }
-  assert.deepStrictEqual(got, usual, `none of the ${latest + 1} starts the first frame allows`);
+// Records a game in the page from its start until it has shown `count` frames (the game is
+// then stopped, or left with Escape when `leave`), and returns the canvas's digests of those
+// frames, the pixels each put, and the downloaded demo. The game's seed is whatever the page's
+// clock gave it: the demo holds it.
+async function recordFrames(page, dir, count, { leave = false, n = 1 } = {}) {
+  const from = await d.recordingStarted(page, n);
+  await h.waitFrames(page, from + count, 30000);
+  const got = await page.evaluate((a, b) => ({ frames: window.blorpTest.frames.slice(a, b),
+    puts: window.blorpTest.puts.slice(a, b) }), from, from + count);
+  if (leave) await page.keyboard.press('Escape');
+  else await page.click('#record');
+  const recorded = (await h.until(page, (k) => window.blorpTest.recordings.length >= k &&
+    window.blorpTest.recordings, { arg: n, what: `recording ${n} to end`, timeout: 20000 }))[n - 1];
+  const file = await d.downloaded(path.join(dir, recorded.name), recorded.size);
+  return { ...got, file };
 }
 
-test('the first frames are the desktop host\'s, pixel for pixel', async () => {
-  await h.withBrowser(async ({ browser, url }) => {
-    const page = await h.openGame(browser, url, { frames: kFrames });
-    const got = await page.evaluate((n) => ({ frames: window.blorpTest.frames.slice(0, n),
-      startedAt: window.blorpTest.playAt[0], firstAt: window.blorpTest.frameTimes[0] }), kFrames);
-    assertDesktopFrames(got.frames, kFrames, got.startedAt, got.firstAt);
-    assert.deepStrictEqual(page.errors, []);
+// Runs `body(page, dir)` on a page whose downloads go to a folder of its own.
+async function withDownloads(body) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'blorp-picture-'));
+  try {
+    await h.withBrowser(async ({ browser, url }) => {
+      const page = await h.openGame(browser, url, { frames: 1, tod: null });
+      await d.downloadsTo(page, dir);
+      await body(page, dir);
+      assert.deepStrictEqual(page.errors, []);
+    });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test('the canvas shows the desktop\'s frames of the same game, pixel for pixel', async () => {
+  await withDownloads(async (page, dir) => {
+    await page.click('#record');
+    const got = await recordFrames(page, dir, kFrames);
+    assert.strictEqual(got.frames.length, kFrames);
+    assert.deepStrictEqual(got.frames, desktopFrames(got.file, kFrames));
   });
 });
 
@@ -49,7 +64,8 @@ test('the picture is placed as on the desktop, centred, and follows the window',
     const sizes = [];
     for (const [width, height] of [[960, 800], [700, 900], [1500, 600]]) {
       await page.setViewport({ width, height });
-      await h.sleep(200);
+      await h.until(page, (v) => window.blorpTest.fits.some((f) => f.W === v.width && f.H === v.height),
+        { arg: { width, height }, what: `the picture placed in ${width} x ${height}` });
       sizes.push(await page.evaluate(() => {
         const c = document.getElementById('picture'), s = document.getElementById('screen');
         const r = c.getBoundingClientRect(), area = s.getBoundingClientRect();
@@ -70,29 +86,20 @@ test('the picture is placed as on the desktop, centred, and follows the window',
   });
 });
 
-test('play puts only what changed, the canvas still the desktop\'s, Play again too', async () => {
+test('play puts only what changed, the canvas still the desktop\'s, the next game too', async () => {
   const kPlay = 30, kWhole = 320 * 200;
-  await h.withBrowser(async ({ browser, url }) => {
-    const page = await h.openGame(browser, url, { frames: kPlay });
-    const first = await page.evaluate((n) => ({ frames: window.blorpTest.frames.slice(0, n),
-      puts: window.blorpTest.puts.slice(0, n), startedAt: window.blorpTest.playAt[0],
-      firstAt: window.blorpTest.frameTimes[0] }), kPlay);
-    assertDesktopFrames(first.frames, kPlay, first.startedAt, first.firstAt);
+  await withDownloads(async (page, dir) => {
+    await page.click('#record');
+    const first = await recordFrames(page, dir, kPlay, { leave: true });
+    assert.deepStrictEqual(first.frames, desktopFrames(first.file, kPlay));
     assert.strictEqual(first.puts[0], kWhole);
     // Past the opening colours, a frame of play moves a few things and puts little more.
     for (const put of first.puts.slice(2)) assert.ok(put < kWhole / 4, JSON.stringify(first.puts));
-    await page.keyboard.press('Escape');
-    await h.until(page, () => window.blorpTest.ends.length === 1);
-    const ended = await page.evaluate(() => window.blorpTest.frames.length);
-    await page.click('#again');
-    await h.waitFrames(page, ended + kFrames);
-    const again = await page.evaluate((from, n) => ({
-      frames: window.blorpTest.frames.slice(from, from + n),
-      puts: window.blorpTest.puts.slice(from, from + n), startedAt: window.blorpTest.playAt[1],
-      firstAt: window.blorpTest.frameTimes[from] }), ended, kFrames);
-    assertDesktopFrames(again.frames, kFrames, again.startedAt, again.firstAt);
+    // The game ended; the next one starts on a canvas that kept the last picture.
+    await page.click('#record');
+    const again = await recordFrames(page, dir, kFrames, { n: 2 });
+    assert.deepStrictEqual(again.frames, desktopFrames(again.file, kFrames));
     assert.strictEqual(again.puts[0], kWhole);
-    assert.deepStrictEqual(page.errors, []);
   });
 });
 
