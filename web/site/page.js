@@ -739,14 +739,16 @@
   // A demo of the player's, picked or dropped: played over whatever is running. One bigger than
   // the page can hold is refused unread.
   function useDemo(file) {
+    if (!mod) return;
     const most = numbers.demo.maxBytes;
     if (file.size > most) {
       say(`Your demo ${file.name} was not played: it is ${(file.size / (1 << 20)).toFixed(1)} MB, ` +
           `and the page plays demos of at most ${most >> 20} MB.`);
       return;
     }
-    // Its name names it in what is said of it; one no file could have becomes 'demo'.
-    const name = /^\.*$|\//.test(file.name) || file.name.length > 200 ? 'demo' : file.name;
+    // Its name names it in what is said of it, in one line; one no file could have becomes 'demo'.
+    const shown = file.name.replace(/[\x00-\x1f\x7f]/g, '?');
+    const name = /^\.*$|\//.test(shown) || shown.length > 200 ? 'demo' : shown;
     file.arrayBuffer().then((bytes) => start({ kind: 'replay', name, bytes: new Uint8Array(bytes) }),
       () => say(`Your demo ${file.name} could not be read.`));
   }

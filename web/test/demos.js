@@ -50,6 +50,22 @@ async function playSomeKeys(page, keys = ['ArrowRight', 'ArrowUp', 'ArrowLeft', 
   }
 }
 
+// Leaves the game running with Escape. The game reads one key a frame and lets the rest go, as
+// a hit does too, so Escape is pressed again a frame or two apart until the game has ended.
+async function leaveGame(page, timeout = 20000) {
+  const limit = Date.now() + timeout;
+  const ends = await page.evaluate(() => window.blorpTest.ends.length);
+  for (;;) {
+    const frames = await page.evaluate(() => window.blorpTest.frameTimes.length);
+    await page.keyboard.press('Escape');
+    const left = await h.until(page, (a) => window.blorpTest.ends.length > a.ends ||
+      (window.blorpTest.frameTimes.length >= a.frames + 2 && 'not yet'), { arg: { ends, frames },
+      what: 'the end, or two frames, after Escape', timeout });
+    if (left === true) return;
+    assert.ok(Date.now() < limit, `waited ${timeout} ms for Escape to end the game`);
+  }
+}
+
 // The desktop's `blorp --play FILE --headless --digest ...`, beside the build's blorp.dat: its
 // first line (how the replay ended), its digest and counts, and the exit code.
 function desktopReplay(file, more = []) {
@@ -85,4 +101,4 @@ async function pick(page, file) {
 }
 
 module.exports = { kDemos, kNoProgram, downloadsTo, downloaded, runStarted, recordingStarted,
-  playSomeKeys, desktopReplay, digestLines, expected, drop, pick };
+  playSomeKeys, leaveGame, desktopReplay, digestLines, expected, drop, pick };

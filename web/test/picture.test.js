@@ -26,7 +26,7 @@ async function recordFrames(page, dir, count, { leave = false, n = 1 } = {}) {
   await h.waitFrames(page, from + count, 30000);
   const got = await page.evaluate((a, b) => ({ frames: window.blorpTest.frames.slice(a, b),
     puts: window.blorpTest.puts.slice(a, b) }), from, from + count);
-  if (leave) await page.keyboard.press('Escape');
+  if (leave) await d.leaveGame(page);
   else await page.click('#record');
   const recorded = (await h.until(page, (k) => window.blorpTest.recordings.length >= k &&
     window.blorpTest.recordings, { arg: n, what: `recording ${n} to end`, timeout: 20000 }))[n - 1];

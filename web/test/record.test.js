@@ -58,8 +58,7 @@ test('a recorded game that ends by itself is downloaded whole; the next is blorp
       const page = await h.openGame(browser, url, { frames: 3, tod: null });
       await d.downloadsTo(page, dir);
       // Between games the controls have the keys: Record is reached and pressed by keyboard.
-      await page.keyboard.press('Escape');
-      await h.until(page, () => window.blorpTest.ends.length === 1, { what: 'the first game to end' });
+      await d.leaveGame(page);
       for (let i = 0; i < 12 && (await page.evaluate(() => document.activeElement.id)) !== 'record'; ++i)
         await page.keyboard.press('Tab');
       assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'record', 'Tab reaches Record');
@@ -69,7 +68,7 @@ test('a recorded game that ends by itself is downloaded whole; the next is blorp
         await h.waitFrames(page, from + 3);
         await page.keyboard.press('ArrowUp');
         await h.waitFrames(page, from + 6);
-        await page.keyboard.press('Escape');  // the game's own end
+        await d.leaveGame(page);  // the game's own end
         const recorded = (await h.until(page, (k) => window.blorpTest.recordings.length === k &&
           window.blorpTest.recordings, { arg: n, what: `recording ${n} to end` }))[n - 1];
         assert.strictEqual(recorded.name, name);
@@ -108,10 +107,7 @@ test('Record and Play a demo sit off the picture in every layout, and are at han
         if (name === 'wide') assert.ok(box, `${name}: ${control} shown beside the picture`);
       }
       await h.snapshot(page, `demo-controls-${name}`);
-      // A frame or two after the last key, as the game reads one at a time.
-      await h.waitFrames(page, (await page.evaluate(() => window.blorpTest.frameTimes.length)) + 2);
-      await page.keyboard.press('Escape');
-      await h.until(page, () => window.blorpTest.ends.length === 1, { what: `${name}: the game to end` });
+      await d.leaveGame(page);
       for (const control of ['#record', '#pickdemo'])
         assert.ok(await h.box(page, control), `${name}: ${control} at hand after the game`);
       assert.deepStrictEqual(page.errors, []);

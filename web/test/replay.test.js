@@ -130,6 +130,11 @@ test('a damaged or over-large demo is one line, and the page plays on', { skip: 
         assert.strictEqual(ended.report, words + '\n', name);
         assert.strictEqual(await status(page), words, name);
       }
+      // A name that would break the line is told with a mark for what breaks it.
+      await d.drop(page, 'two\nlines.demo', cut);
+      const named = await replayEnded(page, cases.length + 1, 20000);
+      assert.strictEqual(named.report, 'two?lines.demo: demo cut short inside its header\n');
+      assert.strictEqual(await status(page), named.report.trim());
       // Bigger than the page holds: refused unread, and the game started since plays on.
       await page.click('#again');
       const from = await d.runStarted(page, 'game', 2);
@@ -142,7 +147,7 @@ test('a damaged or over-large demo is one line, and the page plays on', { skip: 
       assert.match(said, /^Your demo big\.demo was not played: it is 3\.0 MB, and the page plays demos of at most \d+ MB\.$/);
       await h.waitFrames(page, from + 10);
       assert.deepStrictEqual(await page.evaluate(() => window.blorpTest.runs.map((r) => r.kind)),
-        ['game', ...cases.map(() => 'replay'), 'game'], 'no replay started');
+        ['game', ...cases.map(() => 'replay'), 'replay', 'game'], 'no replay started');
       assert.strictEqual(await page.evaluate(() => window.blorpTest.memory()), memory);
       assert.deepStrictEqual(page.errors, []);
     });
