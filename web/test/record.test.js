@@ -91,12 +91,25 @@ test('Record and Play a demo sit off the picture in every layout, and are at han
   const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
   const cases = [
     ['wide', { width: 1280, height: 800 }],
+    ['bar', { width: 960, height: 800 }],
     ['narrow', { width: 640, height: 900 }],
     ['phone-upright', kPhone],
     ['phone-lying', { ...kPhone, width: kPhone.height, height: kPhone.width, isLandscape: true }],
   ];
   await h.withBrowser(async ({ browser, url }) => {
     for (const [name, viewport] of cases) {
+      if (name === 'bar') {
+        // Recording from the first click, the keys' hint still up: the recording's line joins
+        // it below the picture, and Stop recording stays wholly in sight.
+        const page = await h.openGame(browser, url, { frames: 3, before: (p) => p.setViewport(viewport) });
+        await page.click('#record');
+        await h.waitFrames(page, (await d.recordingStarted(page)) + 10);
+        const box = await h.box(page, '#record');
+        assert.ok(box && box.top >= 0 && box.bottom <= viewport.height,
+          `${name}: Stop recording wholly in the window while recording: ${JSON.stringify(box)}`);
+        await h.snapshot(page, 'demo-controls-bar-recording');
+        await page.close();
+      }
       const page = await h.openGame(browser, url, { frames: 3, before: (p) => p.setViewport(viewport) });
       await page.keyboard.press('ArrowDown');  // the hint goes: the game is being played
       await h.until(page, () => document.getElementById('picture').style.width !== '', { what: 'the picture placed' });
@@ -104,7 +117,11 @@ test('Record and Play a demo sit off the picture in every layout, and are at han
       for (const control of ['#record', '#pickdemo']) {
         const box = await h.box(page, control);
         assert.ok(!box || !h.overlap(box, picture), `${name}: ${control} off the picture while playing`);
-        if (name === 'wide') assert.ok(box, `${name}: ${control} shown beside the picture`);
+        if (name === 'wide' || name === 'bar') assert.ok(box, `${name}: ${control} shown while playing`);
+        if (box) {
+          assert.ok(box.top >= 0 && box.bottom <= viewport.height && box.left >= 0 && box.right <= viewport.width,
+            `${name}: ${control} wholly in the window while playing: ${JSON.stringify(box)}`);
+        }
       }
       await h.snapshot(page, `demo-controls-${name}`);
       await d.leaveGame(page);
