@@ -18,6 +18,10 @@ BLORP_WEB_PACKAGES="emscripten chromium"
 # To run bench/run: Google Benchmark, the headless X server and xdotool, and for the sound
 # benchmark a sound server with its tools, DOSBox and the assembler for its anchor program.
 BLORP_BENCH_PACKAGES="libbenchmark-dev xvfb xdotool python3 pulseaudio pulseaudio-utils dosbox nasm zip"
+# To cross-build for Windows and run its tests under wine (scripts/windows-deps,
+# scripts/windows-tests): MinGW-w64 with POSIX threads, its zlib, wine, and dpkg-source, which
+# unpacks the Debian source packages SDL2, libpng and GoogleTest are built from.
+BLORP_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine dpkg-dev cmake make"
 # To make the README's animation (scripts/make-animation only): the animated PNG assembler.
 BLORP_ANIMATION_PACKAGES="apngasm"
 
@@ -40,6 +44,8 @@ blorp_install_missing() {
       return 1
     fi
   fi
-  $sudo apt-get update -qq || return 1
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing || return 1
+  # Other builds on the machine may hold apt's lock for a while: wait for it.
+  $sudo apt-get -o DPkg::Lock::Timeout=300 update -qq || return 1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=300 install -y -qq \
+    --no-install-recommends $missing || return 1
 }
