@@ -4,7 +4,6 @@
 // output and the exit. Test hooks inject read and seek failures.
 #include "platform/dos.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/host_files.h"
 #include "platform/internal.h"
 #include "platform/machine.h"
 
@@ -91,14 +91,8 @@ uint16_t DosOpen(const char* name) {
   size_t slot = 0;
   while (slot < files.size() && files[slot].fd >= 0) ++slot;
   if (slot == files.size()) return 0;
-  // Non-blocking, so a named pipe cannot hold the open; only regular files are kept.
-  int fd = open(HostName(name), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = platform::OpenRegularFile(HostName(name));
   if (fd < 0) return 0;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return 0;
-  }
   files[slot] = OpenFile{fd, 0};
   return uint16_t(kFirstHandle + slot);
 }
@@ -108,10 +102,7 @@ int32_t DosRead(uint16_t handle, void* buffer, uint16_t count) {
   if (f == nullptr || (buffer == nullptr && count > 0)) return -1;
   if (count == 0) return 0;
   if (readBudget == 0) return -1;
-  ssize_t got;
-  do {
-    got = pread(f->fd, buffer, count, off_t(f->position));
-  } while (got < 0 && errno == EINTR);
+  int64_t got = platform::ReadAt(f->fd, buffer, count, uint64_t(f->position));
   if (got < 0) return -1;
   if (readBudget > 0) {
     if (got > readBudget) {  // the fault falls inside this read

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/host_files.h"
+
 namespace pack {
 
 namespace {
@@ -156,25 +158,23 @@ bool ParseLibrary(const std::vector<uint8_t>& bytes, std::vector<LibraryEntry>& 
 bool ReadWholeFile(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes,
                    std::string& error) {
   bytes.clear();
-  // Non-blocking, so a named pipe cannot hold the open; only a regular file is read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
+  uint64_t size = 0;
+  int fd = platform::OpenRegularFile(path, &size);
+  if (fd == -1) {
     error = Reason("cannot open", path);
     return false;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (fd == platform::kNotRegularFile) {
     error = "cannot read " + Quoted(path) + ": not a regular file";
     return false;
   }
-  if (uint64_t(st.st_size) > limit) {
+  if (size > limit) {
     ::close(fd);
-    error = Quoted(path) + " is " + std::to_string(st.st_size) + " bytes; at most " +
+    error = Quoted(path) + " is " + std::to_string(size) + " bytes; at most " +
             std::to_string(limit) + " are read";
     return false;
   }
-  bytes.reserve(size_t(st.st_size));
+  bytes.reserve(size_t(size));
   uint8_t chunk[65536];
   ssize_t got = 0;
   // A file that grows while it is read stops at the limit all the same.

@@ -3,22 +3,22 @@
 // Writing files safely: folders, atomic replacement, numbered screenshots.
 #include "frontend/config/files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "frontend/system/files.h"
+#include "frontend/system/paths.h"
+
 namespace frontend {
 namespace {
+
+using system::Kind;
 
 std::string Reason(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
@@ -52,27 +52,8 @@ bool IsTemporaryName(std::string_view name) {
 
 // An empty file made under a fresh name in `folder`, open for writing; -1 with errno set.
 int MakeTemporary(const std::string& folder, std::string_view stem, std::string& path) {
-  std::string pattern =
-      (folder.empty() ? std::string(".") : folder) + "/." + std::string(stem) + "-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  int fd = mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd >= 0) path = buffer.data();
-  return fd;
-}
-
-mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Makes the rename itself lasting; a folder that cannot be synced loses nothing already written.
-void SyncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  return system::CreateTemporary(folder.empty() ? std::string(".") : folder, std::string(stem),
+                                 path);
 }
 
 // Screenshots are blorp0001.png to blorp9999.png, then blorp10000.png to this.
@@ -99,173 +80,142 @@ int ShotNumber(std::string_view name) {
 
 // The highest shot number in `folder`, 0 when it holds none (or cannot be read).
 int HighestShotNumber(const std::string& folder) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return 0;
+  std::optional<std::vector<std::string>> names =
+      system::FolderNames(folder.empty() ? "." : folder);
   int highest = 0;
-  while (const dirent* entry = readdir(dir)) highest = std::max(highest, ShotNumber(entry->d_name));
-  closedir(dir);
+  if (names)
+    for (const std::string& name : *names) highest = std::max(highest, ShotNumber(name));
   return highest;
 }
 
 }  // namespace
 
 std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  size_t slash = path.size();
+  while (slash > 0 && !system::IsSeparator(path[slash - 1])) --slash;
+  if (slash == 0) return ".";
+  if (slash == 1) return path.substr(0, 1);  // the top: "/"
+  // "C:/x": the drive's top, "C:/", not "C:", which is the drive's current folder.
+  if (slash == 3 && path[1] == ':' && system::IsAbsolutePath(path)) return path.substr(0, 3);
+  return path.substr(0, slash - 1);
 }
 
 std::string MakeFolders(const std::string& path) {
   if (path.empty()) return {};
-  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+  for (size_t end = 1;; ++end) {
+    while (end < path.size() && !system::IsSeparator(path[end])) ++end;
     std::string part = path.substr(0, end);
-    if (!part.empty() && part.back() != '/' && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-      return Reason(part, errno);
-    if (end == std::string::npos) break;
+    // "C:" is a drive, never a folder to make.
+    bool drive = part.size() == 2 && part[1] == ':' && system::IsAbsolutePath(part + "/");
+    if (!drive && !system::IsSeparator(part.back())) {
+      int error = system::MakeFolder(part);
+      // Windows can say "access denied" for a folder that is there already: only a failure
+      // with no folder there counts.
+      if (error != 0 && error != EEXIST) {
+        std::optional<system::Status> there = system::StatusOf(part, true);
+        if (!there || there->kind != Kind::kFolder) return Reason(part, error);
+      }
+    }
+    if (end >= path.size()) break;
   }
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return Reason(path, errno);
-  if (!S_ISDIR(st.st_mode)) return Reason(path, ENOTDIR);
+  std::optional<system::Status> st = system::StatusOf(path, true);
+  if (!st) return Reason(path, errno);
+  if (st->kind != Kind::kFolder) return Reason(path, ENOTDIR);
   return {};
 }
 
 std::string ReplaceFile(const std::string& path, std::string_view bytes) {
-  std::string target = path;
-  if (char* resolved = realpath(path.c_str(), nullptr)) {
-    target = resolved;  // a link to the real file stays a link
-    std::free(resolved);
-  }
-  struct stat old;
-  bool existed = stat(target.c_str(), &old) == 0;
-  mode_t mode = existed ? (old.st_mode & 07777) : NewFileMode();
+  // A link to the real file stays a link.
+  std::string target = system::Resolved(path).value_or(path);
+  std::optional<system::Status> old = system::StatusOf(target, true);
+  uint32_t mode = old ? old->mode : system::NewFileMode();
   std::string folder = FolderOf(target);
   std::string temporary;
   int fd = MakeTemporary(folder, kTemporaryStem, temporary);
   if (fd < 0) return Reason(folder, errno);
   int error = WriteAll(fd, bytes);
-  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0) error = system::SetMode(fd, mode);
+  if (error == 0) error = system::SyncFile(fd);
+  if (int closed = system::CloseFile(fd); closed != 0 && error == 0) error = closed;
+  if (error == 0) error = system::ReplaceWith(temporary, target);
   if (error != 0) {
-    unlink(temporary.c_str());
+    system::RemoveFile(temporary);
     return Reason(target, error);
   }
-  SyncFolder(folder);
+  // Makes the rename itself lasting.
+  system::SyncFolder(folder);
   return {};
 }
 
 OwnFile CheckOwnFile(const std::string& path) {
   OwnFile own{path, ""};
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
+  std::optional<system::Status> st = system::StatusOf(path, false);
+  if (!st) {
     if (errno != ENOENT) own.refusal = Reason(path, errno);
     return own;  // a new file is the player's
   }
-  if (S_ISLNK(st.st_mode)) {
-    char* resolved = realpath(path.c_str(), nullptr);
+  if (st->kind == Kind::kLink) {
+    std::optional<std::string> resolved = system::Resolved(path);
     if (resolved) {
-      own.target = resolved;
-      std::free(resolved);
+      own.target = *resolved;
+      st = system::StatusOf(own.target, true);
     }
-    if (!resolved || stat(own.target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != geteuid()) {
+    if (!resolved || !st || st->kind != Kind::kRegular || !st->mine) {
       own.refusal = path + ": a symbolic link to no regular file of yours; not followed";
       return own;
     }
   }
   const std::string& name = own.target;
-  if (!S_ISREG(st.st_mode)) {
+  if (st->kind != Kind::kRegular) {
     own.refusal = name + ": not a regular file";
-  } else if (st.st_uid != geteuid()) {
-    own.refusal = name + ": owned by someone else (user " + std::to_string(st.st_uid) +
+  } else if (!st->mine) {
+    own.refusal = name + ": owned by someone else (user " + std::to_string(st->owner) +
                   "); not rewritten, so it keeps its owner";
-  } else if (st.st_nlink > 1) {
-    own.refusal = name + ": has " + std::to_string(st.st_nlink) +
+  } else if (st->links > 1) {
+    own.refusal = name + ": has " + std::to_string(st->links) +
                   " hard links; not rewritten, so they stay one file";
-  } else if ((st.st_mode & S_IWUSR) == 0) {
+  } else if (!st->ownerWrites) {
     own.refusal = name + ": read-only (its owner may not write it); not rewritten";
   }
   return own;
 }
 
 void RemoveStaleTemporaries(const std::string& folder, int ageSeconds) {
-  int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return;
-  DIR* dir = fdopendir(dirFd);
-  if (!dir) {
-    close(dirFd);
-    return;
+  const std::string where = folder.empty() ? std::string(".") : folder;
+  std::optional<std::vector<std::string>> names = system::FolderNames(where);
+  if (!names) return;
+  const int64_t before = int64_t(std::time(nullptr)) - ageSeconds;
+  for (const std::string& name : *names) {
+    if (!IsTemporaryName(name)) continue;
+    std::string path = where + "/" + name;
+    std::optional<system::Status> st = system::StatusOf(path, false);
+    if (st && st->kind == Kind::kRegular && st->mine && st->changed < before)
+      system::RemoveFile(path);
   }
-  const time_t before = std::time(nullptr) - ageSeconds;
-  std::vector<std::string> stale;
-  while (const dirent* entry = readdir(dir)) {
-    struct stat st;
-    if (IsTemporaryName(entry->d_name) &&
-        fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid == geteuid() && st.st_mtime < before)
-      stale.push_back(entry->d_name);
-  }
-  for (const std::string& name : stale) unlinkat(dirFd, name.c_str(), 0);
-  closedir(dir);
 }
 
 std::string WithLock(const std::string& path, const std::function<std::string()>& body) {
-  const std::string lockPath = path + ".lock";
-  // Each holder removes the lock file as it lets go, so one waiting on a removed file tries
-  // again on the new one; a few hundred turns of that mean something else is at work.
-  for (int turn = 0; turn < 256; ++turn) {
-    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return Reason(lockPath, errno);
-    struct stat held;
-    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != geteuid()) {
-      close(fd);
-      return lockPath + ": not a lock file of yours; left alone";
-    }
-    int locked;
-    do {
-      locked = flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    // A filesystem without locks writes as before, unlocked.
-    bool unlocked = locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP);
-    if (locked != 0 && !unlocked) {
-      int error = errno;
-      close(fd);
-      return Reason(lockPath, error);
-    }
-    struct stat named;
-    if (!unlocked && (lstat(lockPath.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
-                      named.st_dev != held.st_dev)) {
-      close(fd);  // its holder removed it: the next holder makes a new one
-      continue;
-    }
-    std::string result = body();
-    unlink(lockPath.c_str());
-    close(fd);
-    return result;
-  }
-  return lockPath + ": taken and let go too many times; not waited for longer";
+  return system::WithLockFile(path + ".lock", body);
 }
 
 std::string NewFileRefusal(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? std::string() : Reason(path, errno);
-  if (S_ISLNK(st.st_mode))
+  std::optional<system::Status> st = system::StatusOf(path, false);
+  if (!st) return errno == ENOENT ? std::string() : Reason(path, errno);
+  if (st->kind == Kind::kLink)
     return path + ": is a symbolic link; a new file is never made through one";
-  if (S_ISDIR(st.st_mode)) return path + ": is a folder";
-  if (!S_ISREG(st.st_mode)) return path + ": is not a regular file";
+  if (st->kind == Kind::kFolder) return path + ": is a folder";
+  if (st->kind != Kind::kRegular) return path + ": is not a regular file";
   return path + ": is there already; it is never replaced";
 }
 
 std::string WriteNewFile(const std::string& path, std::span<const uint8_t> bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode());
+  int fd = system::CreateNewFile(path, system::NewFileMode());
   if (fd < 0) return Reason(path, errno);
   int error =
       WriteAll(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (close(fd) != 0 && error == 0) error = errno;
+  if (int closed = system::CloseFile(fd); closed != 0 && error == 0) error = closed;
   if (error == 0) return {};
-  unlink(path.c_str());
+  system::RemoveFile(path);
   return Reason(path, error);
 }
 
@@ -276,30 +226,29 @@ Saved SaveScreenshotFile(const std::string& folder, const PictureWriter& writePi
   if (fd < 0) return {"", Reason(folder.empty() ? "." : folder, errno)};
   std::string error = writePicture(fd);
   if (!error.empty()) error = (folder.empty() ? std::string(".") : folder) + ": " + error;
-  if (error.empty() && fchmod(fd, NewFileMode()) != 0) error = Reason(temporary, errno);
-  if (close(fd) != 0 && error.empty()) error = Reason(temporary, errno);
+  if (error.empty()) {
+    if (int failed = system::SetMode(fd, system::NewFileMode()); failed != 0)
+      error = Reason(temporary, failed);
+  }
+  if (int closed = system::CloseFile(fd); closed != 0 && error.empty())
+    error = Reason(temporary, closed);
   Saved saved;
   // After the highest number there, never into a gap: the shots keep the order they were taken in.
   for (int n = HighestShotNumber(folder) + 1; error.empty() && n <= kLastShotNumber; ++n) {
     std::string name = ShotName(n);
     std::string path = folder.empty() ? name : folder + "/" + name;
-    // link() fails on an existing name, so the number is taken atomically; a filesystem
-    // without hard links gets rename without replacing.
-    int linked = link(temporary.c_str(), path.c_str());
-#ifdef RENAME_NOREPLACE
-    if (linked != 0 && (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP))
-      linked = renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-#endif
-    if (linked == 0) {
+    // The second name is never put over one there, so the number is taken atomically.
+    int named = system::AddName(temporary, path);
+    if (named == 0) {
       saved.path = path;
       break;
     }
-    if (errno != EEXIST) error = Reason(path, errno);
+    if (named != EEXIST) error = Reason(path, named);
   }
   if (error.empty() && saved.path.empty())
     error = (folder.empty() ? std::string(".") : folder) + ": " + ShotName(kLastShotNumber) +
             ", the last number, is taken; move the shots elsewhere to take more";
-  unlink(temporary.c_str());
+  system::RemoveFile(temporary);
   saved.error = error;
   return saved;
 }

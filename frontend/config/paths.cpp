@@ -3,14 +3,6 @@
 // Where things are: the environment, the data file's search, and the screenshot folder.
 #include "frontend/config/paths.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -19,22 +11,27 @@
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
+#include "frontend/system/files.h"
+#include "frontend/system/paths.h"
 
 namespace frontend {
 namespace {
 
-bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+using system::FsPath;
+using system::Kind;
+using system::Utf8;
+
+bool IsAbsolute(const std::string& path) { return system::IsAbsolutePath(path); }
 
 std::string Join(const std::string& folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
-  if (folder.back() == '/') return folder + std::string(name);
+  if (system::IsSeparator(folder.back())) return folder + std::string(name);
   return folder + "/" + std::string(name);
 }
 
 bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::optional<system::Status> st = system::StatusOf(path, true);
+  return st && st->kind == Kind::kRegular;
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -57,7 +54,7 @@ std::vector<std::string> SplitFolders(const std::string& list) {
 }
 
 std::string Normal(const std::string& path) {
-  std::string out = std::filesystem::path(path).lexically_normal().string();
+  std::string out = Utf8(FsPath(path).lexically_normal());
   if (out.size() > 1 && out.back() == '/') out.pop_back();
   return out;
 }
@@ -79,7 +76,7 @@ std::optional<std::string> PicturesFromUserDirs(const Environment& env) {
                        : home.empty()                ? std::string()
                                                      : home + "/.config";
   if (folder.empty()) return std::nullopt;
-  std::ifstream in(folder + "/user-dirs.dirs");
+  std::ifstream in(FsPath(folder + "/user-dirs.dirs"));
   std::string line, found;
   bool have = false;
   while (std::getline(in, line)) {
@@ -123,15 +120,13 @@ Environment ProcessEnvironment() {
 
 std::string HomeFolder(const Environment& env) {
   if (std::optional<std::string> home = env("HOME")) return *home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
-    return entry->pw_dir;
-  return {};
+  return system::AccountHome();
 }
 
 std::string CurrentFolder() {
   std::error_code error;
   std::filesystem::path here = std::filesystem::current_path(error);
-  return error ? std::string() : here.string();
+  return error ? std::string() : Utf8(here);
 }
 
 std::string AbsolutePath(const std::string& path, const std::string& from) {
@@ -141,9 +136,9 @@ std::string AbsolutePath(const std::string& path, const std::string& from) {
 
 std::string ShowHome(const std::string& path, const Environment& env) {
   std::string home = HomeFolder(env);
-  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  while (home.size() > 1 && system::IsSeparator(home.back())) home.pop_back();
   if (home.size() > 1 && path.starts_with(home) &&
-      (path.size() == home.size() || path[home.size()] == '/'))
+      (path.size() == home.size() || system::IsSeparator(path[home.size()])))
     return std::string("~").append(path, home.size());
   return path;
 }
@@ -151,41 +146,36 @@ std::string ShowHome(const std::string& path, const Environment& env) {
 std::optional<std::string> FindInFolder(const std::string& folder, std::string_view name) {
   std::string exact = Join(folder, name);
   if (IsRegularFile(exact)) return exact;
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return std::nullopt;
+  std::optional<std::vector<std::string>> names =
+      system::FolderNames(folder.empty() ? "." : folder);
+  if (!names) return std::nullopt;
   // Several spellings in one folder: the first in byte order, whatever order readdir gives.
   std::vector<std::string> matches;
-  while (const dirent* entry = readdir(dir)) {
-    if (SameIgnoringCase(entry->d_name, name) && IsRegularFile(Join(folder, entry->d_name)))
-      matches.emplace_back(entry->d_name);
+  for (const std::string& entry : *names) {
+    if (SameIgnoringCase(entry, name) && IsRegularFile(Join(folder, entry)))
+      matches.push_back(entry);
   }
-  closedir(dir);
   if (matches.empty()) return std::nullopt;
   return Join(folder, *std::min_element(matches.begin(), matches.end()));
 }
 
-std::string ExecutablePath() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : path.string();
-}
+std::string ExecutablePath() { return system::ExecutablePath(); }
 
 namespace {
 
 // Why the place the player named holds no data file, or empty when it does (`found` set).
 std::string NamedPlaceProblem(const std::string& place, std::string_view name,
                               const FolderProbe& probe, std::string& found) {
-  struct stat st;
-  if (stat(place.c_str(), &st) != 0)
-    return errno == ENOENT ? "no such file or folder" : std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) {
+  std::optional<system::Status> st = system::StatusOf(place, true);
+  if (!st) return errno == ENOENT ? "no such file or folder" : std::strerror(errno);
+  if (st->kind == Kind::kFolder) {
     if (std::optional<std::string> path = probe(place, name)) {
       found = *path;
       return {};
     }
     return "a folder with no " + std::string(name) + " in it";
   }
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (st->kind != Kind::kRegular) return "not a regular file";
   found = place;
   return {};
 }
@@ -230,7 +220,7 @@ DataSearch FindDataFile(std::string_view name, const std::optional<std::string>&
   }
   if (IsAbsolute(executable)) {
     // games/blorp (and bin/blorp, a home install) reaches the install's share/ one folder up.
-    std::string folder = std::filesystem::path(executable).parent_path().string();
+    std::string folder = Utf8(FsPath(executable).parent_path());
     look(Normal(folder + "/../share/games/blorp"));
     look(Normal(folder + "/../share/blorp"));
     look(Normal(folder));
@@ -243,9 +233,9 @@ std::string DataNotFoundText(std::string_view name, const DataSearch& search,
   std::string text = "blorp: no " + std::string(name) + " found; looked in:\n";
   for (const std::string& place : search.looked) {
     if (place.empty()) {
-      std::error_code error;
-      std::string cwd = std::filesystem::current_path(error).string();
-      text += "  the current folder" + (error ? std::string() : " (" + ShowHome(cwd, env) + ")");
+      std::string cwd = CurrentFolder();
+      text +=
+          "  the current folder" + (cwd.empty() ? std::string() : " (" + ShowHome(cwd, env) + ")");
       text += "\n";
     } else {
       text += "  " + ShowHome(place, env) + "\n";
@@ -255,47 +245,7 @@ std::string DataNotFoundText(std::string_view name, const DataSearch& search,
 }
 
 std::optional<std::string> RunXdgUserDir(const Environment& env) {
-  std::string program;
-  for (const std::string& dir : SplitFolders(env("PATH").value_or("/usr/bin:/bin"))) {
-    std::string candidate = dir + "/xdg-user-dir";
-    if (access(candidate.c_str(), X_OK) == 0 && IsRegularFile(candidate)) {
-      program = candidate;
-      break;
-    }
-  }
-  if (program.empty()) return std::nullopt;
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  char arg0[] = "xdg-user-dir", arg1[] = "PICTURES";
-  char* argv[] = {arg0, arg1, nullptr};
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  std::string output;
-  if (spawned == 0) {
-    char buffer[512];
-    for (;;) {
-      ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      if (output.size() < 4096) output.append(buffer, size_t(got));
-    }
-  }
-  close(pipeFds[0]);
-  if (spawned != 0) return std::nullopt;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-  if (!IsAbsolute(output) || output.find('\n') != std::string::npos) return std::nullopt;
-  return output;
+  return system::PicturesFolder(env);
 }
 
 std::string ChooseScreenshotFolder(const std::optional<std::string>& commandLine,
@@ -312,7 +262,7 @@ std::string ChooseScreenshotFolder(const std::optional<std::string>& commandLine
   if (pictures && IsAbsolute(*pictures) && !home.empty() && Normal(*pictures) == Normal(home)) {
     std::error_code error;
     std::string usual = Normal(home) + "/Pictures";
-    if (std::filesystem::is_directory(usual, error)) pictures = usual;
+    if (std::filesystem::is_directory(FsPath(usual), error)) pictures = usual;
   }
   if (pictures && IsAbsolute(*pictures)) return Normal(*pictures) + "/blorp";
   return {};

@@ -16,7 +16,7 @@ namespace frontend {
 // A variable's value; an empty one counts as unset, as the XDG rules say.
 using Environment = std::function<std::optional<std::string>(const std::string& name)>;
 Environment ProcessEnvironment();                // the process's own variables
-std::string HomeFolder(const Environment& env);  // $HOME, else the password file's entry
+std::string HomeFolder(const Environment& env);  // $HOME, else the account's (system/paths.h)
 // `path` with the home folder shown as ~ ("~/Pictures/blorp/blorp0003.png").
 std::string ShowHome(const std::string& path, const Environment& env);
 std::string CurrentFolder();  // getcwd; empty if it cannot be told
@@ -30,7 +30,7 @@ std::string AbsolutePath(const std::string& path, const std::string& from);
 using FolderProbe =
     std::function<std::optional<std::string>(const std::string& folder, std::string_view name)>;
 std::optional<std::string> FindInFolder(const std::string& folder, std::string_view name);
-std::string ExecutablePath();  // /proc/self/exe resolved; empty if not
+std::string ExecutablePath();  // the running program's file (system/paths.h); empty if unknown
 
 struct DataSearch {
   std::string found;                // empty when nowhere had it
@@ -51,7 +51,8 @@ std::string DataNotFoundText(std::string_view name, const DataSearch& search,
                              const Environment& env);
 
 // ---- Screenshots ----
-// The user's pictures folder as `xdg-user-dir PICTURES` prints it; none when it is not there.
+// The user's pictures folder as `xdg-user-dir PICTURES` prints it (on Windows, the Pictures
+// known folder); none when it is not there.
 using PicturesLookup = std::function<std::optional<std::string>(const Environment& env)>;
 std::optional<std::string> RunXdgUserDir(const Environment& env);  // found on $PATH, run
 // The folder F12 saves into: `commandLine`, else `setting` (a leading ~ is the home folder),

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // Settings: the file's place, reading it, and writing it back through an atomic replace.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,8 @@
 #include "frontend/config/files.h"
 #include "frontend/config/settings.h"
 #include "frontend/config/shown.h"
+#include "frontend/system/paths.h"
+#include "platform/host_files.h"
 
 namespace frontend {
 namespace {
@@ -27,15 +27,13 @@ struct ReadResult {
 
 ReadResult ReadText(const std::string& path) {
   ReadResult result;
-  // Non-blocking, so a named pipe cannot hold the open; only a regular file is read.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
+  int fd = platform::OpenRegularFile(path);
+  if (fd == -1) {
     if (errno != ENOENT) result.error = path + ": " + std::strerror(errno);
     return result;
   }
   result.exists = true;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fd == platform::kNotRegularFile) {
     result.error = path + ": not a regular file";
   } else {
     char buffer[4096];
@@ -54,7 +52,7 @@ ReadResult ReadText(const std::string& path) {
       }
     }
   }
-  close(fd);
+  if (fd >= 0) close(fd);
   if (!result.error.empty()) result.text.clear();
   return result;
 }
@@ -94,8 +92,11 @@ std::string WriteSettings(const SettingsFile& loaded, const Settings& values) {
 }  // namespace
 
 std::string DefaultSettingsPath(const Environment& env) {
+  // Windows' %APPDATA%\blorp\blorp.conf; elsewhere, and without it, XDG's rules.
+  if (std::optional<std::string> root = system::SettingsRoot(env))
+    return *root + "/blorp/blorp.conf";
   std::optional<std::string> config = env("XDG_CONFIG_HOME");
-  if (config && (*config)[0] == '/') return *config + "/blorp/blorp.conf";
+  if (config && system::IsAbsolutePath(*config)) return *config + "/blorp/blorp.conf";
   std::string home = HomeFolder(env);
   if (home.empty()) return {};
   return home + "/.config/blorp/blorp.conf";

@@ -14,6 +14,9 @@
 #include <climits>
 #include <cstring>
 
+#include "frontend/system/files.h"
+#include "platform/host_files.h"
+
 namespace frontend {
 
 using platform::Crc32;
@@ -120,14 +123,14 @@ std::string Hex(uint64_t value) {
 // Opens a regular file for reading; -1 with `error` set. Non-blocking, so a named pipe
 // cannot hold the open.
 int OpenRegularFile(const std::string& path, struct stat& st, std::string* error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = platform::OpenRegularFile(path);
   if (fd < 0) {
-    if (error) *error = std::strerror(errno);
+    if (error) *error = fd == -1 ? std::strerror(errno) : "not a regular file";
     return -1;
   }
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    if (error) *error = std::strerror(errno);
     close(fd);
-    if (error) *error = "not a regular file";
     return -1;
   }
   return fd;
@@ -428,7 +431,7 @@ bool DemoWriter::Open(const std::string& path, const DemoHeader& header, std::st
     return false;
   }
   // O_EXCL: an existing file (or a link to one) is never replaced.
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = system::CreateNewFile(path, 0644);
   if (fd < 0) {
     if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
@@ -445,12 +448,12 @@ bool DemoWriter::Open(const std::string& path, const DemoHeader& header, std::st
   if (failed_) {
     // Nothing of a demo is in it: the file made a moment ago goes (only if the name is still
     // that file's), and the reason is told.
-    struct stat made, named;
-    bool same = fstat(fileno(file_), &made) == 0 && lstat(path.c_str(), &named) == 0 &&
-                made.st_ino == named.st_ino && made.st_dev == named.st_dev;
+    std::optional<system::Status> made = system::StatusOfOpen(fileno(file_));
+    std::optional<system::Status> named = system::StatusOf(path, false);
+    bool same = made && named && made->node == named->node && made->device == named->device;
     std::fclose(file_);
     file_ = nullptr;
-    if (same) unlink(path.c_str());
+    if (same) system::RemoveFile(path);
     if (error) *error = "cannot write " + path + ": " + failure_;
     return false;
   }

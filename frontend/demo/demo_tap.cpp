@@ -16,6 +16,7 @@
 
 #include "frontend/config/files.h"
 #include "frontend/picture/screenshot.h"
+#include "frontend/system/files.h"
 #include "frontend/timing/clock.h"
 #include "platform/machine.h"
 
@@ -39,8 +40,8 @@ struct DemoTap::State {
       firstFrame = now;
       // Made only now, so a replay that ends before its first frame leaves nothing behind.
       std::string path = folder + "/" + kFrameList;
-      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-      if (fd >= 0) index = fdopen(fd, "w");
+      int fd = system::CreateNewFile(path, 0644);
+      if (fd >= 0) index = fdopen(fd, "wb");
       if (!index) {
         error = path + ": " + std::strerror(errno);
         if (fd >= 0) close(fd);
@@ -79,12 +80,11 @@ std::string FramesFolderRefusal(const std::string& folder) {
   std::string error = MakeFolders(folder);
   if (!error.empty()) return error;
   // Found at the first frame, frames of another run would stop this one after it began.
-  struct stat st;
   for (int width = kMinFrameDigits; width <= 20; ++width)
-    if (lstat((folder + "/" + FrameName(1, width)).c_str(), &st) == 0)
+    if (system::StatusOf(folder + "/" + FrameName(1, width), false))
       return folder + " holds frames already: frames go to a new folder";
   std::string list = folder + "/" + kFrameList;
-  if (lstat(list.c_str(), &st) == 0) return list + " is there already: frames go to a new folder";
+  if (system::StatusOf(list, false)) return list + " is there already: frames go to a new folder";
   if (errno != ENOENT) return list + ": " + std::strerror(errno);
   return {};
 }

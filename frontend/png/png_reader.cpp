@@ -13,6 +13,8 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "platform/host_files.h"
+
 namespace png {
 
 namespace {
@@ -170,12 +172,9 @@ bool ReadIndexedBytes(const uint8_t* data, size_t size, const SizeLimit& limit, 
 
 bool ReadIndexed(const std::string& path, const SizeLimit& limit, IndexedImage& image,
                  std::string& error) {
-  // Non-blocking, so a named pipe cannot hold the open; only a regular file is read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = fd < 0 ? std::string(std::strerror(errno)) : "not a regular file";
-    if (fd >= 0) ::close(fd);
+  int fd = platform::OpenRegularFile(path);
+  if (fd < 0) {
+    error = fd == -1 ? std::string(std::strerror(errno)) : "not a regular file";
     return false;
   }
   std::vector<uint8_t> bytes;

@@ -4,9 +4,8 @@
 #include "frontend/timing/clock.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <ctime>
 
+#include "frontend/system/clock.h"
 #include "platform/machine.h"
 
 namespace frontend {
@@ -30,11 +29,7 @@ uint64_t CyclesToNanos(platform::Cycles cycles) {
 
 uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
-uint64_t MonotonicNanos() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * kNanosPerSecond + uint64_t(ts.tv_nsec);
-}
+uint64_t MonotonicNanos() { return system::MonotonicNanos(); }
 
 uint32_t TicksSinceMidnight(uint64_t nanosIntoDay) {
   uint64_t ticks = NanosToCycles(nanosIntoDay) / platform::kCyclesPerTick;
@@ -43,27 +38,15 @@ uint32_t TicksSinceMidnight(uint64_t nanosIntoDay) {
 }
 
 uint32_t LocalTimeOfDayTicks() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  time_t now = ts.tv_sec;
-  tm local{};
-  localtime_r(&now, &local);
-  uint64_t seconds =
-      uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
-  return TicksSinceMidnight(seconds * kNanosPerSecond + uint64_t(ts.tv_nsec));
+  system::TimeOfDay now = system::LocalTimeOfDay();
+  return TicksSinceMidnight(now.seconds * kNanosPerSecond + now.nanos);
 }
 
-void SleepUntilNanos(uint64_t monotonicNanos) {
-  timespec ts{};
-  // time_t holds every second of 64-bit nanoseconds.
-  ts.tv_sec = time_t(monotonicNanos / kNanosPerSecond);
-  ts.tv_nsec = long(monotonicNanos % kNanosPerSecond);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
+void SleepUntilNanos(uint64_t monotonicNanos) { system::SleepUntil(monotonicNanos); }
 
 std::chrono::steady_clock::time_point SteadyDeadline(uint64_t monotonicNanos) {
-  // steady_clock counts CLOCK_MONOTONIC's nanoseconds in a signed 64-bit number.
+  // steady_clock counts the monotonic clock's nanoseconds in a signed 64-bit number
+  // (system::MonotonicNanos is its clock on every system).
   using Steady = std::chrono::steady_clock;
   const uint64_t most = uint64_t(Steady::duration::max().count());
   return Steady::time_point(Steady::duration(int64_t(std::min(monotonicNanos, most))));

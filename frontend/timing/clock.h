@@ -19,14 +19,14 @@ uint64_t CyclesToNanos(platform::Cycles cycles);  // ceil(cycles x 10^9 / 1,193,
 uint64_t SaturatingAdd(uint64_t a, uint64_t b);   // a + b, or UINT64_MAX past it
 
 // ---- Clocks ----
-uint64_t MonotonicNanos();  // CLOCK_MONOTONIC, nanoseconds
+uint64_t MonotonicNanos();  // the system's monotonic clock (system/clock.h), nanoseconds
 // BIOS ticks since local midnight for `nanosIntoDay`, the time since midnight in nanoseconds:
 // 0 to 1,573,039.
 uint32_t TicksSinceMidnight(uint64_t nanosIntoDay);
 uint32_t LocalTimeOfDayTicks();  // the same for the local time now
 
 // ---- Precise sleeping ----
-void SleepUntilNanos(uint64_t monotonicNanos);  // clock_nanosleep to an absolute time
+void SleepUntilNanos(uint64_t monotonicNanos);  // to an absolute time, never waking early
 // The same time as a steady_clock deadline, held at its largest for a time beyond it.
 std::chrono::steady_clock::time_point SteadyDeadline(uint64_t monotonicNanos);
 
