@@ -301,6 +301,9 @@ std::variant<Options, ExitRequest> ParseOptions(const std::vector<std::string>& 
     }
     if (value == ':') {
       const OptionSpec* spec = FindByValue(optopt);
+      // BSD's getopt (MinGW's) says ':' for a value given to an option that takes none, too.
+      if (spec != nullptr && spec->argument == nullptr)
+        return Refuse(UnknownOption(optopt, optind > 0 && optind <= argc ? argv[optind - 1] : ""));
       std::string name = spec != nullptr ? std::string("--") + spec->longName : "?";
       return Refuse("option '" + name + "' requires an argument");
     }

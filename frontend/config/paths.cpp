@@ -43,19 +43,26 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Colon-separated absolute folders; relative and empty entries are skipped, as XDG says.
+// Colon-separated (Windows: semicolon-separated) absolute folders; relative and empty entries
+// are skipped, as XDG says.
 std::vector<std::string> SplitFolders(const std::string& list) {
   std::vector<std::string> out;
-  std::stringstream in(list);
   std::string item;
-  while (std::getline(in, item, ':'))
+  for (char c : list) {
+    if (!system::IsListSeparator(c)) {
+      item += c;
+      continue;
+    }
     if (IsAbsolute(item)) out.push_back(item);
+    item.clear();
+  }
+  if (IsAbsolute(item)) out.push_back(item);
   return out;
 }
 
 std::string Normal(const std::string& path) {
   std::string out = Utf8(FsPath(path).lexically_normal());
-  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  if (out.size() > 1 && system::IsSeparator(out.back())) out.pop_back();
   return out;
 }
 
@@ -137,7 +144,12 @@ std::string AbsolutePath(const std::string& path, const std::string& from) {
 std::string ShowHome(const std::string& path, const Environment& env) {
   std::string home = HomeFolder(env);
   while (home.size() > 1 && system::IsSeparator(home.back())) home.pop_back();
-  if (home.size() > 1 && path.starts_with(home) &&
+  // Windows spells one folder with either separator.
+  auto same = [](char a, char b) {
+    return a == b || (system::IsSeparator(a) && system::IsSeparator(b));
+  };
+  if (home.size() > 1 && path.size() >= home.size() &&
+      std::equal(home.begin(), home.end(), path.begin(), same) &&
       (path.size() == home.size() || system::IsSeparator(path[home.size()])))
     return std::string("~").append(path, home.size());
   return path;
@@ -261,10 +273,10 @@ std::string ChooseScreenshotFolder(const std::optional<std::string>& commandLine
   std::string home = HomeFolder(env);
   if (pictures && IsAbsolute(*pictures) && !home.empty() && Normal(*pictures) == Normal(home)) {
     std::error_code error;
-    std::string usual = Normal(home) + "/Pictures";
+    std::string usual = Join(Normal(home), "Pictures");
     if (std::filesystem::is_directory(FsPath(usual), error)) pictures = usual;
   }
-  if (pictures && IsAbsolute(*pictures)) return Normal(*pictures) + "/blorp";
+  if (pictures && IsAbsolute(*pictures)) return Join(Normal(*pictures), "blorp");
   return {};
 }
 

@@ -58,7 +58,8 @@ void SleepUntil(uint64_t monotonicNanos) {
     HANDLE timer = ThreadTimer();
     LARGE_INTEGER due;
     // Negative: relative, in 100-nanosecond steps, rounded up.
-    due.QuadPart = -int64_t(left > (uint64_t(1) << 62) ? (uint64_t(1) << 62) / 100 : (left + 99) / 100);
+    due.QuadPart =
+        -int64_t(left > (uint64_t(1) << 62) ? (uint64_t(1) << 62) / 100 : (left + 99) / 100);
     if (timer == nullptr || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
       Sleep(DWORD(left / 1000000 + 1));
       continue;

@@ -16,12 +16,12 @@ namespace frontend::system {
 enum class Kind { kRegular, kFolder, kLink, kOther };
 struct Status {
   Kind kind = Kind::kOther;
-  uint32_t mode = 0;         // permission bits (07777); Windows: 0444 or 0666 by read-only
-  uint32_t owner = 0;        // the owner's user id; 0 on Windows
-  bool mine = true;          // the owner is this process's user; always on Windows
-  bool ownerWrites = true;   // its owner may write it (not read-only)
-  uint64_t links = 1;        // hard links
-  int64_t changed = 0;       // last modified, seconds since 1970
+  uint32_t mode = 0;              // permission bits (07777); Windows: 0444 or 0666 by read-only
+  uint32_t owner = 0;             // the owner's user id; 0 on Windows
+  bool mine = true;               // the owner is this process's user; always on Windows
+  bool ownerWrites = true;        // its owner may write it (not read-only)
+  uint64_t links = 1;             // hard links
+  int64_t changed = 0;            // last modified, seconds since 1970
   uint64_t device = 0, node = 0;  // which file it is: equal for two names of one file
 };
 // stat (`follow`: a link's target) or lstat (the link itself); none with errno set.

@@ -106,7 +106,14 @@ std::optional<std::string> Resolved(const std::string& path) {
 
 int MakeFolder(const std::string& path) {
   if (CreateDirectoryW(WidePath(path).c_str(), nullptr)) return 0;
-  return LastErrno();
+  int error = LastErrno();
+  // A file where a folder of the path should be is ENOTDIR, as POSIX says it.
+  size_t cut = path.find_last_of("/\\");
+  if (error == ENOENT && cut != std::string::npos && cut > 0) {
+    std::optional<Status> parent = StatusOf(path.substr(0, cut), true);
+    if (parent && parent->kind != Kind::kFolder) return ENOTDIR;
+  }
+  return error;
 }
 
 std::optional<std::vector<std::string>> FolderNames(const std::string& folder) {

@@ -19,7 +19,10 @@ using Variables = std::function<std::optional<std::string>(const std::string& na
 // "/x"; on Windows also "C:\x", "C:/x", "\\server\share" and "\x" (the current drive's top).
 bool IsAbsolutePath(std::string_view path);
 bool IsSeparator(char c);  // '/'; on Windows '\' too
-// A std::filesystem path of UTF-8 text, and back, with '/' between the parts on every system.
+// The front end puts '/' between a folder and a name on every system; Windows takes both.
+// Lists of folders ($XDG_DATA_DIRS) are colon-separated, on Windows semicolon-separated.
+bool IsListSeparator(char c);
+// A std::filesystem path of UTF-8 text, and back with '/' between the parts.
 inline std::filesystem::path FsPath(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }

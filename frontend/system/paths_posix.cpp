@@ -22,6 +22,8 @@ bool IsAbsolutePath(std::string_view path) { return !path.empty() && path[0] == 
 
 bool IsSeparator(char c) { return c == '/'; }
 
+bool IsListSeparator(char c) { return c == ':'; }
+
 std::string ExecutablePath() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);

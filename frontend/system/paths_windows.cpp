@@ -31,6 +31,8 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+bool IsListSeparator(char c) { return c == ';'; }
+
 bool IsAbsolutePath(std::string_view path) {
   if (!path.empty() && IsSeparator(path[0])) return true;  // \\server\share, or \x on this drive
   return path.size() >= 3 && IsLetter(path[0]) && path[1] == ':' && IsSeparator(path[2]);
@@ -41,7 +43,8 @@ std::string ExecutablePath() {
   for (;;) {
     DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
     if (length == 0) return {};
-    if (length < buffer.size()) return Utf8(std::filesystem::path(std::wstring(buffer.data(), length)));
+    if (length < buffer.size())
+      return Utf8(std::filesystem::path(std::wstring(buffer.data(), length)));
     if (buffer.size() >= 32768) return {};
     buffer.resize(buffer.size() * 2);
   }
