@@ -4,11 +4,7 @@
 // kind of file the reader must refuse or take only in part.
 #include "frontend/demo/demo_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/data_files.h"
+#include "tests/support/posix_calls.h"
 #include "tests/support/sanitizers.h"
 
 namespace {

@@ -4,7 +4,6 @@
 // host: the same frames, output and exit; a cut-off demo replays up to its last whole block;
 // a replay that differs from its demo is caught.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "frontend/demo/demo_tap.h"
 #include "frontend/demo/replay_report.h"
 #include "tests/game/game_support.h"
+#include "tests/support/posix_calls.h"
 
 namespace {
 
@@ -528,7 +528,7 @@ TEST(DemoRecord, AFileThatStopsTakingBytesIsToldAtOnceAndAtTheEnd) {
 std::vector<std::string> FileNames(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename());
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

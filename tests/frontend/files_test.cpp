@@ -3,8 +3,6 @@
 #include "frontend/config/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +13,7 @@
 
 #include "tests/frontend/frontend_support.h"
 #include "tests/support/data_files.h"
+#include "tests/support/posix_calls.h"
 
 namespace {
 
@@ -27,7 +26,8 @@ std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text
 
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

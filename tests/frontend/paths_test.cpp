@@ -3,7 +3,6 @@
 #include "frontend/config/paths.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -12,6 +11,7 @@
 
 #include "tests/frontend/frontend_support.h"
 #include "tests/support/data_files.h"
+#include "tests/support/posix_calls.h"
 
 namespace {
 

@@ -2,13 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The blorp authors
 #include "frontend/config/settings.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -21,6 +15,7 @@
 #include "game/play.h"
 #include "tests/frontend/frontend_support.h"
 #include "tests/support/data_files.h"
+#include "tests/support/posix_calls.h"
 
 namespace {
 
@@ -565,7 +560,7 @@ TEST(Settings, OnlyThePlayersOwnFileIsRewritten) {
     ExpectUntouched(given, named);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-      names.push_back(entry.path().filename());
+      names.push_back(entry.path().filename().string());
     EXPECT_EQ(std::count_if(names.begin(), names.end(),
                             [](const std::string& n) { return n.starts_with(".blorp"); }),
               0)

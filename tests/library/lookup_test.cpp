@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // Lookup of entries by name, and raw reads of the entry found.
-#include <unistd.h>
 
 #include <array>
 
 #include "tests/library/library_support.h"
+#include "tests/support/posix_calls.h"
 
 namespace {
 

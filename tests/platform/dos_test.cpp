@@ -30,8 +30,8 @@ class Files : public Mode20 {
 };
 
 TEST_F(Files, OpenGivesZeroForWhatIsNotARegularFile) {
-  EXPECT_EQ(DosOpen((dir.path() / "missing.dat").c_str()), 0);
-  EXPECT_EQ(DosOpen(dir.path().c_str()), 0);
+  EXPECT_EQ(DosOpen((dir.path() / "missing.dat").string().c_str()), 0);
+  EXPECT_EQ(DosOpen(dir.path().string().c_str()), 0);
   EXPECT_EQ(DosOpen(""), 0);
   EXPECT_EQ(DosOpen(nullptr), 0);
 }

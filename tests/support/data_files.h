@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,10 +52,18 @@ inline std::vector<uint8_t> LibraryBytes(const std::vector<Entry>& entries) {
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a folder is made only where there is none, so a taken name is passed over.
+    std::random_device random;
+    do {
+      path_ = std::filesystem::temp_directory_path() / ("blorp-test-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "blorp-test-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     path_ = mkdtemp(buf.data());
+#endif
   }
   ~TempDir() {
     std::error_code ec;
@@ -65,9 +75,8 @@ class TempDir {
   // Writes `bytes` to the file `name` in the folder; returns its full path.
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::filesystem::path p = path_ / name;
-    FILE* f = fopen(p.c_str(), "wb");
-    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return p.string();
   }
 

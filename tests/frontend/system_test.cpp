@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The blorp authors
+// The operating system's services as the front end meets them on every system: folders with
+// letters beyond ASCII, drive letters and backslashes, and a settings folder that cannot be had.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontend/config/files.h"
+#include "frontend/config/paths.h"
+#include "frontend/config/settings.h"
+#include "frontend/system/paths.h"
+#include "tests/frontend/frontend_support.h"
+#include "tests/support/data_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::FakeEnvironment;
+using frontend::system::FsPath;
+
+// A folder named with umlauts, as UTF-8 text for the front end.
+std::string Utf8Folder(const fixtures::TempDir& dir, const std::string& name) {
+  std::u8string text = (dir.path() / fs::path(std::u8string(name.begin(), name.end()))).u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(SystemPaths, FoldersWithLettersBeyondAsciiHoldSettingsShotsAndTheData) {
+  fixtures::TempDir dir;
+  const std::string folder = Utf8Folder(dir, "Spiel\xC3\xA4\xC3\xB6\xC3\xBC");  // Spieläöü
+  // Settings: made in a folder that was not there, and read back.
+  const std::string conf = folder + "/blorp/blorp.conf";
+  frontend::SettingsFile loaded = frontend::LoadSettings(conf);
+  EXPECT_EQ(loaded.error, "");
+  frontend::Settings mine = loaded.parsed.values;
+  mine.volume = 35;
+  EXPECT_EQ(frontend::SaveSettings(loaded, mine), "");
+  EXPECT_TRUE(fs::is_regular_file(FsPath(conf)));
+  EXPECT_EQ(frontend::LoadSettings(conf).parsed.values.volume, 35);
+  // Screenshots: numbered in the folder, made on first use.
+  frontend::Saved shot = frontend::SaveScreenshotFile(folder + "/shots", Bytes("png"));
+  EXPECT_EQ(shot.error, "");
+  EXPECT_EQ(shot.path, folder + "/shots/blorp0001.png");
+  EXPECT_EQ(fixtures::ReadText(FsPath(shot.path)), "png");
+  // --data: the folder, then the file itself.
+  fixtures::WriteText(FsPath(folder + "/blorp.dat"), "data");
+  for (const std::string& named : {folder, folder + "/blorp.dat"}) {
+    SCOPED_TRACE(named);
+    frontend::DataSearch search =
+        frontend::FindDataFile("blorp.dat", named, FakeEnvironment({}), "");
+    EXPECT_EQ(search.refused, "");
+    EXPECT_EQ(search.found, folder + "/blorp.dat");
+  }
+}
+
+TEST(SystemPaths, DriveLettersAndBackslashesAreWindowsPaths) {
+  struct Case {
+    const char* path;
+    bool absoluteOnPosix, absoluteOnWindows;
+  };
+  const Case cases[] = {
+      {"/games/blorp.dat", true, true},      {"games/blorp.dat", false, false},
+      {"C:\\Games\\blorp.dat", false, true}, {"c:/games/blorp.dat", false, true},
+      {"C:blorp.dat", false, false},         {"\\\\server\\share\\blorp.dat", false, true},
+      {"games\\blorp.dat", false, false},    {"", false, false},
+  };
+#ifdef _WIN32
+  constexpr bool kWindows = true;
+#else
+  constexpr bool kWindows = false;
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(frontend::system::IsAbsolutePath(c.path),
+              kWindows ? c.absoluteOnWindows : c.absoluteOnPosix);
+  }
+  // The folder of a file at a drive's top is the drive's top, not its current folder.
+  EXPECT_EQ(frontend::FolderOf("C:/blorp.conf"), kWindows ? "C:/" : "C:");
+  EXPECT_EQ(frontend::FolderOf("C:\\Games\\blorp.conf"), kWindows ? "C:\\Games" : ".");
+  // Folders made through backslashes: nested on Windows, one name with backslashes elsewhere.
+  fixtures::TempDir dir;
+  const std::string root = dir.path().string();
+  EXPECT_EQ(frontend::MakeFolders(root + "/a\\b\\c"), "");
+  EXPECT_EQ(fs::is_directory(dir.path() / "a" / "b" / "c"), kWindows);
+  EXPECT_TRUE(fs::is_directory(FsPath(root + "/a\\b\\c")));
+  frontend::Saved shot = frontend::SaveScreenshotFile(root + "/a\\b\\c", Bytes("png"));
+  EXPECT_EQ(shot.error, "");
+  EXPECT_EQ(fixtures::ReadText(FsPath(shot.path)), "png");
+}
+
+TEST(SystemPaths, ASettingsFolderThatCannotBeMadeSaysWhyInOneLineAndTheGameGoesOn) {
+  fixtures::TempDir dir;
+  const std::string root = dir.path().string();
+  fixtures::WriteText(dir.path() / "file", "x");
+  // Missing: made for the first save.
+  frontend::SettingsFile missing = frontend::LoadSettings(root + "/new/blorp/blorp.conf");
+  EXPECT_EQ(missing.error, "") << "a missing file is no error";
+  frontend::Settings changed = missing.parsed.values;
+  changed.mute = true;
+  EXPECT_EQ(frontend::SaveSettings(missing, changed), "");
+  EXPECT_TRUE(fs::is_regular_file(dir.path() / "new" / "blorp" / "blorp.conf"));
+  // A file where the folder should be: the defaults, and one line saying why not saved.
+  frontend::SettingsFile blocked = frontend::LoadSettings(root + "/file/blorp/blorp.conf");
+  EXPECT_EQ(blocked.parsed.values.volume, frontend::Settings{}.volume);
+  // Linux finds it at the read, Windows when making the folder: either way the path and why.
+  std::string error = frontend::SaveSettings(blocked, changed);
+  EXPECT_EQ(error.rfind("settings not saved: " + root + "/file/blorp", 0), 0u) << error;
+  EXPECT_NE(error.find(": Not a directory"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+}  // namespace
