@@ -19,9 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The prefix is outside the root: let it be searched as it is.
+# The prefix is a root of its own, searched as it is; the machine's own libraries never are.
 set(CMAKE_FIND_NO_INSTALL_PREFIX ON)
-list(APPEND CMAKE_FIND_ROOT_PATH "/")
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
 # zlib's static archive (libz.a, not the import library libz.dll.a), so that a program needs no
 # DLL of ours.
 set(ZLIB_USE_STATIC_LIBS ON)
