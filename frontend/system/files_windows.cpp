@@ -118,7 +118,9 @@ int MakeFolder(const std::string& path) {
 
 std::optional<std::vector<std::string>> FolderNames(const std::string& folder) {
   WIN32_FIND_DATAW found;
-  std::string pattern = folder.empty() ? std::string("*") : folder + "\\*";
+  std::string pattern = folder.empty()                                  ? std::string("*")
+                        : folder.back() == '/' || folder.back() == '\\' ? folder + "*"
+                                                                        : folder + "\\*";
   HANDLE find = FindFirstFileW(WidePath(pattern).c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
