@@ -216,6 +216,11 @@ DataSearch FindDataFile(std::string_view name, const std::optional<std::string>&
     if (std::optional<std::string> path = probe(place, name)) search.found = *path;
   };
   look("");
+  if (!system::SearchesSharedDataFolders()) {
+    // Windows: the current folder, then the program's own.
+    if (IsAbsolute(executable)) look(Normal(Utf8(FsPath(executable).parent_path())));
+    return search;
+  }
   std::optional<std::string> dataHome = env("XDG_DATA_HOME");
   std::string home = HomeFolder(env);
   if (dataHome && IsAbsolute(*dataHome)) {

@@ -42,7 +42,8 @@ struct DataSearch {
 // file is `refused`. Named nowhere, it looks where the game itself does, the current folder,
 // then $XDG_DATA_HOME/blorp (~/.local/share/blorp), each $XDG_DATA_DIRS entry's blorp and
 // games/blorp (/usr/local/share, /usr/share), then the install the program runs from (its
-// folder's ../share/games/blorp and ../share/blorp) and the program's own folder (a build tree).
+// folder's ../share/games/blorp and ../share/blorp) and the program's own folder (a build tree);
+// on Windows the current folder, then the program's own folder.
 DataSearch FindDataFile(std::string_view name, const std::optional<std::string>& dataOption,
                         const Environment& env, const std::string& executable,
                         const FolderProbe& probe = FindInFolder);

@@ -37,6 +37,11 @@ std::string ExecutablePath();  // the running program's file (/proc/self/exe); e
 // for when the environment has no $HOME; empty if unknown.
 std::string AccountHome();
 
+// ---- Where the data is kept ----
+// Whether the data file is also looked for in the shared data folders (XDG's, the install's
+// share/), as on POSIX; Windows keeps a game's data beside the program.
+bool SearchesSharedDataFolders();
+
 // ---- Known folders ----
 // The folder settings go in by the system's own convention: Windows' %APPDATA%; none on POSIX,
 // or without the variable, where the caller follows XDG's rules.

@@ -30,6 +30,8 @@ std::string ExecutablePath() {
   return error ? std::string() : path.string();
 }
 
+bool SearchesSharedDataFolders() { return true; }
+
 std::string AccountHome() {
   if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
     return entry->pw_dir;

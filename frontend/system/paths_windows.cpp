@@ -50,6 +50,8 @@ std::string ExecutablePath() {
   }
 }
 
+bool SearchesSharedDataFolders() { return false; }
+
 std::string AccountHome() { return KnownFolder(FOLDERID_Profile); }
 
 std::optional<std::string> SettingsRoot(const Variables& env) {

@@ -4,6 +4,7 @@
 // letters beyond ASCII, drive letters and backslashes, and a settings folder that cannot be had.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -91,6 +92,29 @@ TEST(SystemPaths, DriveLettersAndBackslashesAreWindowsPaths) {
   frontend::Saved shot = frontend::SaveScreenshotFile(root + "/a\\b\\c", Bytes("png"));
   EXPECT_EQ(shot.error, "");
   EXPECT_EQ(fixtures::ReadText(FsPath(shot.path)), "png");
+}
+
+TEST(SystemPaths, TheDataIsLookedForWhereTheSystemKeepsIt) {
+  std::vector<std::string> looked;
+  frontend::FolderProbe probe = [&](const std::string& folder,
+                                    std::string_view) -> std::optional<std::string> {
+    looked.push_back(folder);
+    return std::nullopt;
+  };
+  frontend::DataSearch search = frontend::FindDataFile(
+      "blorp.dat", std::nullopt, FakeEnvironment({{"HOME", "/h"}}), "/opt/blorp/blorp", probe);
+  EXPECT_EQ(search.looked, looked);
+  ASSERT_FALSE(looked.empty());
+  EXPECT_EQ(looked.front(), "") << "the current folder first";
+  EXPECT_EQ(looked.back(), "/opt/blorp") << "the program's own folder last";
+  // POSIX looks in XDG's folders and the install's share/ between them; Windows nowhere else.
+  bool shared = std::find(looked.begin(), looked.end(), "/h/.local/share/blorp") != looked.end();
+#ifdef _WIN32
+  EXPECT_EQ(looked.size(), 2u);
+  EXPECT_FALSE(shared);
+#else
+  EXPECT_TRUE(shared);
+#endif
 }
 
 TEST(SystemPaths, ASettingsFolderThatCannotBeMadeSaysWhyInOneLineAndTheGameGoesOn) {

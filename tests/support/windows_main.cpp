@@ -24,8 +24,7 @@ constexpr Skip kSkips[] = {
 bool Matches(std::string_view pattern, std::string_view name) {
   if (pattern.empty()) return name.empty();
   if (pattern[0] == '*')
-    return Matches(pattern.substr(1), name) ||
-           (!name.empty() && Matches(pattern, name.substr(1)));
+    return Matches(pattern.substr(1), name) || (!name.empty() && Matches(pattern, name.substr(1)));
   return !name.empty() && (pattern[0] == '?' || pattern[0] == name[0]) &&
          Matches(pattern.substr(1), name.substr(1));
 }
@@ -75,7 +74,9 @@ int main(int argc, char** argv) {
       }
     }
     if (!skipped.empty()) {
-      GTEST_FLAG_SET(filter, positive + "-" + (minus == std::string::npos ? "" : filter.substr(minus + 1)) + skipped);
+      GTEST_FLAG_SET(
+          filter,
+          positive + "-" + (minus == std::string::npos ? "" : filter.substr(minus + 1)) + skipped);
     }
   }
   return RUN_ALL_TESTS();
