@@ -67,7 +67,8 @@ std::string Normal(const std::string& path) {
 }
 
 std::string ExpandTilde(const std::string& path, const Environment& env) {
-  if (path == "~" || path.starts_with("~/")) {
+  // "~\shots" too on Windows, where either separator ends the ~.
+  if (path == "~" || (path.size() > 1 && path[0] == '~' && system::IsSeparator(path[1]))) {
     std::string home = HomeFolder(env);
     if (!home.empty()) return home + path.substr(1);
   }

@@ -80,6 +80,10 @@ TEST(SystemPaths, DriveLettersAndBackslashesAreWindowsPaths) {
     EXPECT_EQ(frontend::system::IsAbsolutePath(c.path),
               kWindows ? c.absoluteOnWindows : c.absoluteOnPosix);
   }
+  // A screenshots setting of ~ and a backslash is the home folder's on Windows only.
+  const frontend::Environment home = FakeEnvironment({{"HOME", "/h"}});
+  EXPECT_EQ(frontend::ChooseScreenshotFolder(std::nullopt, "~\\shots", home),
+            kWindows ? "/h\\shots" : "~\\shots");
   // The folder of a file at a drive's top is the drive's top, not its current folder.
   EXPECT_EQ(frontend::FolderOf("C:/blorp.conf"), kWindows ? "C:/" : "C:");
   EXPECT_EQ(frontend::FolderOf("C:\\Games\\blorp.conf"), kWindows ? "C:\\Games" : ".");
