@@ -135,7 +135,9 @@ Ended Start(const ProcessRun& run, const std::filesystem::path& folder) {
     out[0] = -1;
   }
   // The signal goes `after` seconds past the version line (the program has its handlers by
-  // then); with no standard output to watch, `after` seconds past the start.
+  // then); with no standard output to watch, `after` seconds past the start. The time only
+  // varies where the signal lands: every run's end is checked the same wherever it lands, so a
+  // slow start that takes the signal in start-up in place of play fails nothing.
   auto start = std::chrono::steady_clock::now();
   auto since = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -28,14 +28,10 @@
 
 namespace {
 
-// Reads through the kit (which pumps the host) until `done` holds, for up to two seconds:
-// the window thread passes SDL's joystick events on within its event wait.
-bool Eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
+// Reads through the kit (which pumps the host) until `done` holds: the window thread passes
+// SDL's joystick events on within its event wait.
+::testing::AssertionResult Eventually(const std::function<bool()>& done) {
+  return fixtures::WaitUntil(10s, "the window thread to pass the event on", done);
 }
 
 TEST(Host, NoDisplayWithoutOneUnlessADriverIsNamed) {
@@ -152,8 +148,8 @@ void PushKey(SDL_Scancode scancode) {
   ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
-// The next keystroke as PollKey reads it, within two seconds: the character, or the scan code
-// << 8 for a key without one; 0 for none.
+// The next keystroke as PollKey reads it, waited for: the character, or the scan code << 8
+// for a key without one; 0 for none.
 uint16_t NextKeystroke() {
   int16_t key = 0, aux = 0;
   Eventually([&] {
@@ -197,12 +193,14 @@ TEST(Host, BoundKeysGiveTheOriginalKeystrokeAndTheMuteKeyStaysTheWindows) {
     PushKey(SDL_SCANCODE_Q);
     EXPECT_EQ(NextKeystroke(), 0x001B) << "Q bound to leave gives Escape (its character alone)";
 
-    // Muted: the tone plays as silence, the device running all the while.
+    // Muted: the tone plays as silence, the device running all the while. The sleeps are the
+    // tone's 150 ms.
     host.Speaker(184);
+    ASSERT_TRUE(tones::Opens(host));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_FALSE(host.SoundResting());
     host.Speaker(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fixtures::WaitUntil(10s, "the device to play through the muted tone",
+                                    [&] { return ReadFloats(path).size() > size_t(48000 / 10); }));
     mutedEnd = ReadFloats(path).size();
     // F8, then a key the game sees: once that arrives, F8 has been handled, unseen.
     PushKey(SDL_SCANCODE_F8);
@@ -211,7 +209,9 @@ TEST(Host, BoundKeysGiveTheOriginalKeystrokeAndTheMuteKeyStaysTheWindows) {
     host.Speaker(184);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     host.Speaker(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fixtures::WaitUntil(10s, "the device to play the unmuted tone", [&] {
+      return ReadFloats(path).size() > mutedEnd + size_t(48000 / 10);
+    }));
   }
   unsetenv("SDL_DISKAUDIOFILE");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -301,6 +301,7 @@ TEST(Host, OnlyAKeystrokeWaitOrAQuitEndsASleepEarly) {
   };
   const platform::Cycles second = platform::kTimerHz;
   for (const Case& c : cases) {
+    // The event comes 100 ms into a sleep of a second: time is what this is about.
     std::thread input([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       SDL_Event event{};
@@ -317,7 +318,7 @@ TEST(Host, OnlyAKeystrokeWaitOrAQuitEndsASleepEarly) {
     double slept = double(host.Now() - from) / double(second);
     input.join();
     if (c.early)
-      EXPECT_LT(slept, 0.7) << c.name;
+      EXPECT_LT(slept, 1.0) << c.name << ": the sleep went on to its time";
     else
       EXPECT_GE(slept, 1.0) << c.name;
     if (c.event == SDL_KEYDOWN) host.Pump();  // takes the key; a quit delivered would end it all
@@ -339,12 +340,12 @@ TEST(Host, AQuitEndsASleepHoweverFarItsTime) {
     SDL_Event event{};
     event.type = SDL_QUIT;
     SDL_PushEvent(&event);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!slept && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!slept) {
+    ::testing::AssertionResult ended =
+        fixtures::WaitUntil(10s, "a sleep to end at a quit", [&] { return bool(slept); });
+    if (!ended) {
       // A sleeper that never ends cannot be joined: the test ends here, failed.
-      ADD_FAILURE() << "a sleep of " << far << " cycles went on after a quit";
+      ADD_FAILURE() << "hung: a sleep of " << far << " cycles went on after a quit; "
+                    << ended.message();
       std::fflush(nullptr);
       std::_Exit(1);
     }

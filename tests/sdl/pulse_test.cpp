@@ -45,15 +45,11 @@ int ThreadsNamed(const std::string& name) {
   return count;
 }
 
-// Threads of this process named `name`, once they have come to `want` or two seconds passed:
-// a device closed to rest ends its thread just after the host says it rests.
-int ThreadsNamedBy(const std::string& name, int want) {
-  int count = ThreadsNamed(name);
-  for (int i = 0; i < 200 && count != want; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    count = ThreadsNamed(name);
-  }
-  return count;
+// Waits for this process to have `want` threads named `name`: a device closed to rest ends
+// its thread just after the host says it rests.
+::testing::AssertionResult ThreadsNamedBy(const std::string& name, int want) {
+  return fixtures::WaitUntil(10s, std::to_string(want) + " threads named " + name,
+                             [&] { return ThreadsNamed(name) == want; });
 }
 
 // The output's updates, as the host's would make them but with a synth of the test's own, and
@@ -127,6 +123,8 @@ TEST(Pulse, TheServerAsksRarelyAndAPokeUpdatesAtOnce) {
   EXPECT_LE(out->DelaySeconds(), 0.02) << "from a change to its mixing";
   uint64_t from = frontend::MonotonicNanos();
   size_t first = updates.Count();
+  // Time passing is what is checked: the requests the server makes in a second left alone, a
+  // second being 25 of its 40 ms periods (one at the least).
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   size_t asked = updates.Count() - first;
   double seconds = double(frontend::MonotonicNanos() - from) / 1e9;
@@ -141,13 +139,14 @@ TEST(Pulse, TheServerAsksRarelyAndAPokeUpdatesAtOnce) {
       ++updates.generation;
     }
     out->Poke();
-    for (int i = 0; i < 1000 && updates.Count() == before; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_GT(updates.Count(), before) << "poke " << poke;
+    EXPECT_TRUE(fixtures::WaitUntil(
+        10s, "an update after a poke", [&] { return updates.Count() > before; }, 1ms))
+        << "poke " << poke;
   }
   out.reset();
   EXPECT_EQ(ThreadsNamed("blorp-sound"), 0) << "the thread ends with the output";
   size_t calls = updates.Count();
+  // Nothing is to happen: 50 ms is more than the server's 40 ms between requests.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(updates.Count(), calls) << "updated after the output was closed";
   unsetenv("PULSE_SERVER");
@@ -182,7 +181,7 @@ TEST_F(PulseHost, PlaysToTheServerOnlyWhileThereIsSound) {
     sdlhost::SdlHost host;
     ASSERT_NO_FATAL_FAILURE(tones::PlayAfterRests(host, 3, played, [&](bool sounding) {
       EXPECT_EQ(server().Streams(), sounding ? 1 : 0) << (sounding ? "sounding" : "resting");
-      EXPECT_EQ(ThreadsNamedBy("blorp-sound", sounding ? 1 : 0), sounding ? 1 : 0);
+      EXPECT_TRUE(ThreadsNamedBy("blorp-sound", sounding ? 1 : 0));
     }));
   }
   tones::ExpectRuns(server().StopRecording(), played);
@@ -194,22 +193,20 @@ TEST_F(PulseHost, WhenTheServerGoesItGoesOnSilent) {
   {
     sdlhost::SdlHost host;
     // Open at the start, closed to rest, then open again for a tone.
-    ASSERT_TRUE(tones::Rests(host, 4));
+    ASSERT_TRUE(tones::Rests(host));
     host.Speaker(184);
-    for (int i = 0; i < 1000 && host.SoundResting(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_FALSE(host.SoundResting());
+    ASSERT_TRUE(tones::Opens(host));
     EXPECT_EQ(ThreadsNamed("blorp-sound"), 1);
     server().Kill();
-    EXPECT_TRUE(tones::Rests(host, 4)) << "the stream closes once its server is gone";
-    EXPECT_EQ(ThreadsNamedBy("blorp-sound", 0), 0);
+    EXPECT_TRUE(tones::Rests(host)) << "the stream closes once its server is gone";
+    EXPECT_TRUE(ThreadsNamedBy("blorp-sound", 0));
     for (int tone = 0; tone < 3; ++tone) {
       platform::Cycles on = host.Now();
       host.Speaker(184);
       host.SleepUntil(on + platform::kCyclesPerTick);
       host.Speaker(0);
-      EXPECT_TRUE(tones::Rests(host, 1)) << "tone " << tone;
-      EXPECT_EQ(ThreadsNamedBy("blorp-sound", 0), 0) << "tone " << tone;
+      EXPECT_TRUE(tones::Rests(host)) << "tone " << tone;
+      EXPECT_TRUE(ThreadsNamedBy("blorp-sound", 0)) << "tone " << tone;
     }
   }
 }
@@ -223,7 +220,7 @@ TEST_F(PulseHost, AStoppedServerHoldsNoFrameAndIsHeardAgainOnceItGoesOn) {
   {
     sdlhost::SdlHost host;
     ASSERT_TRUE(host.SetDisplay(true));
-    ASSERT_TRUE(tones::Rests(host, 4)) << "opened at the start, then closed to rest";
+    ASSERT_TRUE(tones::Rests(host)) << "opened at the start, then closed to rest";
     server().Freeze();
     // The game: frames at 70 a second, a tone starting every tenth; its own thread, so that a
     // game held up fails the test rather than holding it.
@@ -241,17 +238,17 @@ TEST_F(PulseHost, AStoppedServerHoldsNoFrameAndIsHeardAgainOnceItGoesOn) {
         ++frames;
       }
     });
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (frames < kFrames && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(frames, kFrames) << "the game's frames stopped with the server";
+    // Two seconds of frames; a game held by the server hangs here.
+    EXPECT_TRUE(fixtures::WaitUntil(20s, "the game's frames with the server stopped", [&] {
+      return frames == kFrames;
+    })) << "hung: the game's frames stopped with the server";
     server().Thaw();
     game.join();
     host.Speaker(0);
     // Tones until one finds a stream on the server, and then one more, heard whole.
     bool streaming = false;
     for (int tone = 0; tone < 20 && !streaming; ++tone) {
-      ASSERT_TRUE(tones::Rests(host, 4)) << "tone " << tone;
+      ASSERT_TRUE(tones::Rests(host)) << "tone " << tone;
       platform::Cycles on = host.Now();
       host.Speaker(184);
       host.SleepUntil(on + platform::kTimerHz / 5);
@@ -259,12 +256,12 @@ TEST_F(PulseHost, AStoppedServerHoldsNoFrameAndIsHeardAgainOnceItGoesOn) {
       streaming = server().Streams() == 1;
     }
     ASSERT_TRUE(streaming) << "no tone reached the server once it went on";
-    ASSERT_TRUE(tones::Rests(host, 4));
+    ASSERT_TRUE(tones::Rests(host));
     platform::Cycles on = host.Now();
     host.Speaker(184);
     host.SleepUntil(on + platform::kTimerHz / 5);
     host.Speaker(0);
-    ASSERT_TRUE(tones::Rests(host, 4));
+    ASSERT_TRUE(tones::Rests(host));
   }
   std::vector<float> heard = server().StopRecording();
   size_t sounding =

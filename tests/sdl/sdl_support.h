@@ -3,7 +3,8 @@
 // The sdl tests' own fixtures: a host with no display and silent sound to start from; tones
 // through the window host, heard back from wherever its sound went, each after the device has
 // rested, two pitches (6485 Hz, then 220 Hz) changed while it may still be opening; then what
-// was heard, checked tone by tone.
+// was heard, checked tone by tone. How long a device takes to open is the sound benchmark's
+// (bench/sound_open.cpp), not these tests'.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@
 
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
+#include "tests/support/wait.h"
+
+using namespace std::chrono_literals;
 
 // No display at all, and SDL's dummy sound driver, unless a test names others.
 inline void NoDisplay() {
@@ -36,18 +40,19 @@ inline double CrossingHertz(const std::vector<float>& s, size_t from, size_t to)
   return crossings / 2.0 / (double(to - from) / 48000);
 }
 
-// Waits up to `seconds` for the device to close in a silence.
-inline bool Rests(sdlhost::SdlHost& host, double seconds) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!host.SoundResting()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+// Waits for the device to close in a silence: it does two seconds after the last fade-out, so
+// ten is a limit only a device that never rests reaches.
+inline ::testing::AssertionResult Rests(sdlhost::SdlHost& host) {
+  return fixtures::WaitUntil(10s, "the sound device to rest", [&] { return host.SoundResting(); });
+}
+
+// Waits for the device to open for a tone.
+inline ::testing::AssertionResult Opens(sdlhost::SdlHost& host) {
+  return fixtures::WaitUntil(
+      10s, "the sound device to open for a tone", [&] { return !host.SoundResting(); }, 1ms);
 }
 
 struct Played {
-  std::vector<double> openMs;                   // from each tone to its device open
   std::vector<double> highSeconds, lowSeconds;  // each tone's two pitches, as long as asked
 };
 
@@ -58,21 +63,22 @@ inline void PlayAfterRests(sdlhost::SdlHost& host, int count, Played& played,
   const double hz = double(platform::kTimerHz);
   for (int tone = 0; tone < count; ++tone) {
     // Open at the start, then closed two seconds after each tone's fade-out.
-    ASSERT_TRUE(Rests(host, 4)) << "tone " << tone;
+    ASSERT_TRUE(Rests(host)) << "tone " << tone;
     if (check) check(false);
-    // Silence asked for in silence leaves the device closed.
+    // Silence asked for in silence leaves the device closed. Nothing is to happen here, so
+    // this waits a time: a device woken to open does at once, in milliseconds (the sound
+    // benchmark's record), and it would stay open for two seconds, so a device still closed
+    // after half a second was never asked to open.
     host.Speaker(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_TRUE(host.SoundResting()) << "tone " << tone << ": opened for a silence";
+    EXPECT_FALSE(fixtures::WaitUntil(500ms, "an open", [&] { return !host.SoundResting(); }))
+        << "tone " << tone << ": opened for a silence";
+    // The tone's two pitches, 40 ms and then 60 ms from its open: these sleeps are the tone.
     platform::Cycles on = host.Now();
     host.Speaker(184);
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     platform::Cycles low = host.Now();
     host.Speaker(5424);
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (host.SoundResting() && std::chrono::steady_clock::now() < giveUp)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    played.openMs.push_back(double(host.Now() - on) / hz * 1000);
+    ASSERT_TRUE(Opens(host)) << "tone " << tone;
     if (check) check(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     platform::Cycles off = host.Now();
@@ -87,10 +93,6 @@ inline void PlayAfterRests(sdlhost::SdlHost& host, int count, Played& played,
 // within what the host's pull on its sound clock (at most 6 %) and the fade-out (1.5 ms)
 // allow, at its two pitches.
 inline void ExpectRuns(const std::vector<float>& s, const Played& played) {
-  std::vector<double> openMs = played.openMs;
-  std::sort(openMs.begin(), openMs.end());
-  ASSERT_FALSE(openMs.empty());
-  EXPECT_LE(openMs[openMs.size() / 2], 100.0) << "median time from a tone to its device open, ms";
   const size_t tones = played.highSeconds.size();
   size_t runs = 0, i = 0;
   while (i < s.size()) {

@@ -18,10 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/data_files.h"
+#include "tests/support/wait.h"
 
 extern char** environ;
 
@@ -32,7 +32,7 @@ class PulseServer {
   // True when both tools are on the PATH.
   static bool Installed() { return OnPath("pulseaudio") && OnPath("parec"); }
 
-  // Starts the server and waits up to five seconds for it to answer.
+  // Starts the server and waits for it to answer.
   PulseServer() {
     const std::string top = dir_.path().string();
     mkdir((top + "/run").c_str(), 0700);
@@ -51,10 +51,12 @@ class PulseServer {
                "--load=module-null-sink sink_name=test rate=48000",
                "--load=module-native-protocol-unix socket=" + top + "/native auth-anonymous=1"},
               "/dev/null");
-    for (int i = 0; i < 100 && !ok_; ++i) {
-      ok_ = Run({"pactl", "info"});
-      if (!ok_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    ok_ = bool(WaitUntil(
+        20s, "the sound server to answer",
+        [&] {
+          return Run({"pactl", "info"});
+        },
+        50ms));
   }
   ~PulseServer() {
     Thaw();  // a stopped server would keep its SIGTERM until it went on
@@ -92,25 +94,36 @@ class PulseServer {
   // ---- The sink's monitor: 48 kHz float mono, every sample the sink mixed ----
   bool StartRecording() {
     recording_ = (dir_.path() / "monitor.raw").string();
+    auto started = std::chrono::steady_clock::now();
     recorder_ = Spawn({"parec", "--device=test.monitor", "--format=float32le", "--rate=48000",
                        "--channels=1", "--raw", "--latency-msec=5"},
                       recording_);
     // Recording once the server has the recording's stream.
-    bool recording = false;
-    for (int i = 0; i < 100 && recorder_ > 0 && !recording; ++i) {
-      recording = Count("source-outputs") > 0;
-      if (!recording) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (recorder_ <= 0 || !WaitUntil(
+                              20s, "the recording's stream on the sound server",
+                              [&] { return Count("source-outputs") > 0; }, 50ms))
+      return false;
     // Woken by the recording, the null sink first mixes two seconds ahead at once, and a
-    // stream opened before those have passed waits for them.
-    if (recording) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    return recording;
+    // stream opened before those have passed waits for them: ready once the recording, a
+    // tenth of a second or more of it, is no further on than the time it has been running.
+    return bool(WaitUntil(
+        30s, "the sink to mix no further ahead than the clock",
+        [&] {
+          double ran =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+          size_t samples = RecordedSamples();
+          return samples >= 48000 / 10 && double(samples) <= (ran + 0.1) * 48000;
+        },
+        50ms));
   }
   // Once the last sound has been mixed: what was recorded.
   std::vector<float> StopRecording() {
     std::vector<float> s;
     if (recorder_ <= 0) return s;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // through the monitor
+    // Through the monitor: the recording goes on 200 ms past what the sink has mixed so far.
+    size_t mixed = RecordedSamples();
+    WaitUntil(20s, "the recording to go on 200 ms",
+              [&] { return RecordedSamples() >= mixed + 48000 / 5; });
     Stop(recorder_);
     FILE* f = std::fopen(recording_.c_str(), "rb");
     if (!f) return s;
@@ -133,6 +146,12 @@ class PulseServer {
       at = end + 1;
     }
     return false;
+  }
+
+  // Samples recorded so far.
+  size_t RecordedSamples() const {
+    struct stat st {};
+    return stat(recording_.c_str(), &st) == 0 ? size_t(st.st_size) / sizeof(float) : 0;
   }
 
   // How many of `what` (pactl's list names) the server has; -1 when it cannot say.
