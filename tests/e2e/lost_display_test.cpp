@@ -21,7 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/real_window.h"
+#include "tests/e2e/x11_client.h"
 #include "tests/support/data_files.h"
+#include "tests/support/wait.h"
 
 extern char** environ;
 
@@ -67,14 +70,9 @@ pid_t Launch(const std::vector<std::string>& argv, const std::vector<std::string
 // How the process ended: its exit code, 128 + a signal, or -1 when it had not ended within
 // `limit` (it is killed then).
 int EndOf(pid_t pid, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(20ms);
-  }
+  int status = 0;
+  if (fixtures::WaitUntil(limit, "the end", [&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   return -1;
@@ -109,14 +107,12 @@ class Server {
                    number},
                   {});
     unlink(name);
-    for (int i = 0; i < 200 && display_.empty(); ++i) {
+    fixtures::WaitUntil(20s, "Xvfb's display number", [&] {
       std::ifstream in(number);
       std::string line;
-      if (std::getline(in, line) && !line.empty() && in.good())
-        display_ = ":" + line;
-      else
-        std::this_thread::sleep_for(50ms);
-    }
+      if (std::getline(in, line) && !line.empty() && in.good()) display_ = ":" + line;
+      return !display_.empty();
+    });
     fs::remove(number);
   }
   ~Server() {
@@ -144,6 +140,8 @@ TEST(LostDisplay, EveryRunEndsAsAClosedWindowDoes) {
   Server server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   std::string xdo = "DISPLAY=" + server.display() + " timeout 10 xdotool ";
+  void* x = x11client::Open(server.display());
+  ASSERT_NE(x, nullptr);
 
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -156,9 +154,10 @@ TEST(LostDisplay, EveryRunEndsAsAClosedWindowDoes) {
     if (id.find('\n') != std::string::npos) id.erase(id.find('\n'));
     ASSERT_FALSE(id.empty()) << "no window titled BLORP";
     Shell(xdo + "windowfocus --sync " + id + " 2>/dev/null");
-    std::this_thread::sleep_for(1500ms);  // start-up, the sprites, the first frames
+    EXPECT_TRUE(fixtures::WaitUntil(30s, "the window to show the game in play",
+                                    [&] { return e2e::InPlay(e2e::Grab(x, id)); }));
     // Up held: shots, their tones and frames, while the connection goes at a different moment
-    // in each run.
+    // in each run; the time held is what differs.
     Shell(xdo + "keydown Up");
     std::this_thread::sleep_for(std::chrono::milliseconds(150 + 97 * run));
     Shell(xdo + "windowkill " + id + " 2>/dev/null");
@@ -169,6 +168,7 @@ TEST(LostDisplay, EveryRunEndsAsAClosedWindowDoes) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(text.ends_with("Goodbye ! \r\n")) << text;
   }
+  x11client::Close(x);
 }
 
 }  // namespace

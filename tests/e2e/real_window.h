@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-// What the tests of the program in a real window share: its child processes, and the fixture
-// that gives each test its own X server (Xvfb, on a display number it picks itself) with
-// openbox and a folder beside a copy of blorp.dat, runs the program there and drives it with
-// xdotool. BLORP_PROGRAM and BLORP_DATA name the program and the data file.
+// What the tests of the program in a real window share: its child processes, a demo replayed
+// headless, frame by frame, what a window shows, and the fixture that gives each test its own X
+// server (Xvfb, on a display number it picks itself) with openbox and a folder beside a copy of
+// blorp.dat, runs the program there and drives it with xdotool, each key once the last has
+// shown. BLORP_PROGRAM and BLORP_DATA name the program and the data file.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,8 @@
 
 #include "tests/e2e/x11_client.h"
 #include "tests/support/data_files.h"
+#include "tests/support/png_files.h"
+#include "tests/support/wait.h"
 
 extern char** environ;
 
@@ -126,22 +130,16 @@ class Child {
 
   // The exit code once it has ended within `limit`; none when it had to be killed.
   std::optional<int> Wait(std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (pid_ > 0) {
-      int status = 0;
-      pid_t r = waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        pid_ = -1;
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-      }
-      if (std::chrono::steady_clock::now() > until) {
-        Stop();
-        return std::nullopt;
-      }
-      std::this_thread::sleep_for(10ms);
+    if (pid_ <= 0) return std::nullopt;
+    int status = 0;
+    if (!fixtures::WaitUntil(limit, "the end",
+                             [&] { return waitpid(pid_, &status, WNOHANG) == pid_; })) {
+      Stop();
+      return std::nullopt;
     }
-    return std::nullopt;
+    pid_ = -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   }
   void Signal(int sig) const {
     if (pid_ > 0) kill(pid_, sig);
@@ -151,15 +149,11 @@ class Child {
   void Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    for (int i = 0; i < 200; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return;
-      }
-      std::this_thread::sleep_for(10ms);
+    if (!fixtures::WaitUntil(2s, "the end",
+                             [&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; })) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
     }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
   pid_t pid_ = -1;
@@ -179,6 +173,153 @@ inline std::string Capture(const std::string& command) {
   while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
   pclose(pipe);
   return out;
+}
+
+// ---- A demo replayed headless ----
+inline constexpr int kWidth = 320, kHeight = 200;
+inline constexpr int kWindowWidth = 960, kWindowHeight = 720;  // the window as it opens, by default
+
+using Picture = std::vector<uint32_t>;  // 0xRRGGBB, row by row
+
+// A frame as a picture: each pixel's palette colour.
+inline Picture PictureOf(const fixtures::PngImage& png) {
+  Picture picture;
+  for (uint8_t index : png.indices) {
+    const png::Colour& c = png.palette.at(index);
+    picture.push_back(uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue);
+  }
+  return picture;
+}
+
+// What `blorp --play DEMO --headless --digest --frames-out frames` in `dir` gives: its report
+// (standard output and error), its exit code, and the files of its frames, in order.
+struct ReplayedFiles {
+  std::string report;
+  int code = -1;
+  std::vector<fs::path> frames;
+  std::vector<double> times;  // each frame's, seconds of game time
+};
+
+inline ReplayedFiles ReplayFiles(const fs::path& dir, const std::string& demo) {
+  ReplayedFiles replay;
+  fs::path frames = dir / "frames";
+  fs::remove_all(frames);
+  std::string command = "cd '" + dir.string() + "' && '" + BLORP_PROGRAM + "' --play '" + demo +
+                        "' --headless --digest --frames-out frames 2>&1; echo \"code $?\"";
+  replay.report = Capture(command);
+  size_t code = replay.report.rfind("code ");
+  if (code != std::string::npos) replay.code = std::stoi(replay.report.substr(code + 5));
+  std::ifstream list(frames / "frames.txt");
+  for (std::string line; std::getline(list, line);) {
+    size_t space = line.find(' ');
+    replay.frames.push_back(frames / line.substr(0, space));
+    replay.times.push_back(space == std::string::npos ? 0 : std::stod(line.substr(space + 1)));
+  }
+  return replay;
+}
+
+// The same with every frame read as a picture; no frames when one cannot be read.
+struct Replay {
+  std::vector<Picture> frames;  // in order, 320 x 200
+  std::string report;
+  int code = -1;
+};
+
+inline Replay ReplayHeadless(const fs::path& dir, const std::string& demo) {
+  ReplayedFiles files = ReplayFiles(dir, demo);
+  Replay replay{{}, files.report, files.code};
+  for (const fs::path& file : files.frames) {
+    fixtures::PngImage png = fixtures::ReadPng(file.string());
+    if (!png.ok || png.width != kWidth || png.height != kHeight) return Replay{};
+    replay.frames.push_back(PictureOf(png));
+  }
+  return replay;
+}
+
+// The first line of `text` starting with `word` and a space, or empty.
+inline std::string LineOf(const std::string& text, const std::string& word) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(word + " ", 0) == 0) return line;
+  return {};
+}
+
+// ---- What a window shows ----
+// A grab of `width` x `height` pixels.
+struct Screen {
+  int width = 0, height = 0;
+  Picture pixels;
+};
+
+// The window `id` on `connection`, grabbed; empty when it cannot be read.
+inline Screen Grab(void* connection, const std::string& id) {
+  Screen screen;
+  if (id.empty() ||
+      !x11client::Grab(connection, std::stoul(id), screen.width, screen.height, screen.pixels))
+    return Screen{};
+  return screen;
+}
+
+// Whether `screen` shows `frame` 4:3 in a 960 x 720 window whose top left is (x0, y0), rows
+// from `firstRow` on: the pixel at the centre of each source pixel has that pixel's colour.
+inline bool Shows(const Screen& screen, int x0, int y0, const Picture& frame, int firstRow = 0) {
+  if (x0 < 0 || y0 < 0 || x0 + kWindowWidth > screen.width || y0 + kWindowHeight > screen.height)
+    return false;
+  for (int sy = firstRow; sy < kHeight; ++sy) {
+    int wy = y0 + (2 * sy + 1) * kWindowHeight / (2 * kHeight);
+    for (int sx = 0; sx < kWidth; ++sx) {
+      int wx = x0 + (2 * sx + 1) * kWindowWidth / (2 * kWidth);
+      if (screen.pixels[size_t(wy) * size_t(screen.width) + size_t(wx)] != frame[sy * kWidth + sx])
+        return false;
+    }
+  }
+  return true;
+}
+
+// Rows of the game's picture that show a key was read: the cannon's, which Left and Right
+// move, and the status bar's, whose shot count Up changes once the shot (and a hit's tones,
+// which drop keys) is over. The targets above row 36 move every frame.
+struct Rows {
+  int from, to;  // source rows [from, to)
+};
+inline constexpr Rows kCannonRows{36, 187}, kScoreRows{187, 200};
+
+// Those rows of a window the picture fills (a window as it opens, 4:3); empty for no grab.
+inline Picture RowsOf(const Screen& screen, Rows rows) {
+  if (screen.pixels.empty()) return {};
+  size_t from = size_t(rows.from * screen.height / kHeight) * size_t(screen.width);
+  size_t to = size_t(rows.to * screen.height / kHeight) * size_t(screen.width);
+  return Picture(screen.pixels.begin() + long(from), screen.pixels.begin() + long(to));
+}
+
+// Whether the game is in play in a window the picture fills: the status bar is drawn, as it is
+// from the first frame of play on (the frames of start-up before it leave it black).
+inline bool InPlay(const Screen& screen) {
+  Picture bar = RowsOf(screen, kScoreRows);
+  return std::any_of(bar.begin(), bar.end(), [](uint32_t c) { return c != 0; });
+}
+
+// Sends a key with `send`, then waits until `rows` of what `grab` gives have changed for good:
+// the game takes one key a frame and drops the rest, so the next key goes once this one has
+// shown.
+template <typename GrabWindow, typename Send>
+::testing::AssertionResult KeyShows(const std::string& key, Rows rows, GrabWindow grab, Send send) {
+  Picture before;
+  if (::testing::AssertionResult grabbed =
+          fixtures::WaitUntil(20s, "a grab of the window before " + key,
+                              [&] { return !(before = RowsOf(grab(), rows)).empty(); });
+      !grabbed)
+    return grabbed;
+  send();
+  // Changed, and the same in the next grab: a frame is put a changed area at a time, and a
+  // grab between two areas holds half of it.
+  Picture last;
+  return fixtures::WaitUntil(20s, "the window to show " + key, [&] {
+    Picture now = RowsOf(grab(), rows);
+    bool shown = !now.empty() && now != before && now == last;
+    last = std::move(now);
+    return shown;
+  });
 }
 
 // ---- The fixture: a folder with blorp.dat, an X server and a window manager ----
@@ -248,22 +389,27 @@ class RealWindow : public ::testing::Test {
                   dir_.path() / "stderr.txt");
   }
 
-  // The game's window id once it is mapped, after its first frames.
+  // The game's window id once it is mapped and shows the game in play.
   std::string GameWindow() {
     std::string id;
     // Up to 30 s: a loaded machine may take long to start the game; a game that never opens
     // its window still fails.
-    for (int i = 0; i < 300 && id.empty(); ++i) {
-      id = Capture("DISPLAY=" + display_ +
-                   " xdotool search --onlyvisible --name '^BLORP$' 2>/dev/null");
-      id.erase(id.find_last_not_of("\n") + 1);
-      if (id.find('\n') != std::string::npos) id.erase(id.find('\n'));
-      if (id.empty()) std::this_thread::sleep_for(100ms);
-    }
-    if (!id.empty()) {
+    ::testing::AssertionResult mapped = fixtures::WaitUntil(
+        30s, "a window titled BLORP",
+        [&] {
+          id = Capture("DISPLAY=" + display_ +
+                       " xdotool search --onlyvisible --name '^BLORP$' 2>/dev/null");
+          id.erase(id.find_last_not_of("\n") + 1);
+          if (id.find('\n') != std::string::npos) id.erase(id.find('\n'));
+          return !id.empty();
+        },
+        100ms);
+    if (mapped) {
       Xdo("windowactivate --sync " + id);
-      std::this_thread::sleep_for(1500ms);  // start-up, the sprites, the first frames
+      EXPECT_TRUE(fixtures::WaitUntil(30s, "the window to show the game in play",
+                                      [&] { return InPlay(Grab(x_, id)); }));
     } else {
+      std::fprintf(stderr, "%s\n", mapped.message());
       // What the game said and what the display holds, for the failure the caller reports.
       std::fprintf(stderr, "the game's standard output:\n%s\nits standard error:\n%s\n",
                    Output().c_str(), Errors().c_str());
@@ -285,10 +431,11 @@ class RealWindow : public ::testing::Test {
   void Xdo(const std::string& args) {
     Capture("DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null");
   }
-  // One key, then time for the game to take it: it reads one key a frame and drops the rest.
-  void Key(const std::string& key, std::chrono::milliseconds after) {
-    Xdo("key " + key);
-    std::this_thread::sleep_for(after);
+  // One key to the game's window `id` (as it opens, the picture filling it), once the last has
+  // shown; then waits until `rows` show it was read.
+  ::testing::AssertionResult Press(const std::string& id, const std::string& key, Rows rows) {
+    return KeyShows(
+        key, rows, [&] { return Grab(x_, id); }, [&] { Xdo("key " + key); });
   }
 
   // The window manager's close: WM_DELETE_WINDOW to the game's window.
@@ -303,6 +450,13 @@ class RealWindow : public ::testing::Test {
     int width = 0, height = 0;
     if (!x11client::Size(x_, std::stoul(id), width, height)) return {0, 0};
     return {width, height};
+  }
+
+  // Waits for the window `id` to have the size `size`.
+  ::testing::AssertionResult WindowSizeBecomes(const std::string& id, std::pair<int, int> size) {
+    return fixtures::WaitUntil(
+        20s, "a " + std::to_string(size.first) + " x " + std::to_string(size.second) + " window",
+        [&] { return WindowSize(id) == size; });
   }
 
   fixtures::TempDir dir_;

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
-// A replay in a real window that a demo holds in a wait an hour long: Escape, the window
-// manager's close and SIGTERM each end it at once, as they end any replay.
+// A replay in a real window that a demo holds in a wait an hour long: once the window shows the
+// last frame before the wait, Escape, the window manager's close and SIGTERM each end it, as
+// they end any replay, at that frame.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -49,17 +52,39 @@ bool WriteJumpedDemo(const fs::path& from, const fs::path& to, int at) {
 
 class ReplayWait : public RealWindow {
  protected:
-  // The replay started and its window shown, well into the hour's wait.
+  // The replay started and in the hour's wait: its window shows the frame before the wait, as
+  // the headless replay of the same demo has it (it runs through the wait flat out).
   std::string StartWaiting() {
-    EXPECT_TRUE(WriteJumpedDemo(BLORP_DEMOS_DIR "/edges.demo", dir_.path() / "wait.demo", 5));
+    // The 300th clock read: a few frames into play.
+    EXPECT_TRUE(WriteJumpedDemo(BLORP_DEMOS_DIR "/edges.demo", dir_.path() / "wait.demo", 300));
+    ReplayedFiles headless = ReplayFiles(dir_.path(), "wait.demo");
+    auto after = std::find_if(headless.times.begin(), headless.times.end(),
+                              [](double t) { return t >= 3600; });
+    EXPECT_TRUE(after != headless.times.end() && after != headless.times.begin())
+        << "no frame before and after the wait\n"
+        << headless.report;
+    if (after == headless.times.end() || after == headless.times.begin()) return {};
+    waitFrame_ = int(after - headless.times.begin());  // frames shown before the wait
+    fixtures::PngImage last = fixtures::ReadPng(headless.frames[size_t(waitFrame_ - 1)].string());
+    EXPECT_TRUE(last.ok) << headless.frames[size_t(waitFrame_ - 1)];
+    fs::remove_all(dir_.path() / "frames");
     StartGame({"SDL_AUDIODRIVER=dummy"}, {"--play", "wait.demo", "--window"});
-    return GameWindow();
+    std::string id = GameWindow();
+    if (id.empty() || !last.ok) return id;
+    Picture before = PictureOf(last);
+    EXPECT_TRUE(fixtures::WaitUntil(60s, "the window to show the frame before the wait",
+                                    [&] { return Shows(Grab(x_, id), 0, 0, before); }));
+    return id;
   }
-  // It ends within a generous limit, as a replay left.
+  // It ends within a generous limit, as a replay left, at the frame it waited after.
   void ExpectLeft(const char* how) {
-    EXPECT_EQ(game_.Wait(10s), std::optional<int>(0)) << how << ": " << Errors();
-    EXPECT_NE(Errors().find("replay left at frame"), std::string::npos) << how << ": " << Errors();
+    EXPECT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung after " << how << ": " << Errors();
+    std::string said = Errors(), left = "replay left at frame " + std::to_string(waitFrame_);
+    size_t at = said.find(left);
+    EXPECT_TRUE(at != std::string::npos && !std::isdigit(uint8_t(said[at + left.size()])))
+        << how << ": " << said;
   }
+  int waitFrame_ = -1;
 };
 
 TEST_F(ReplayWait, EscapeEndsAReplayInAnHoursWait) {

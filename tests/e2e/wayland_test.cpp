@@ -18,82 +18,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/real_window.h"
 #include "tests/e2e/x11_client.h"
-#include "tests/support/png_files.h"
 
 namespace e2e {
 namespace {
 
 constexpr char kSocket[] = "blorp-wayland";
-constexpr int kWidth = 320, kHeight = 200;
-constexpr int kWindowWidth = 960, kWindowHeight = 720;  // the window as it opens, by default
-
-using Picture = std::vector<uint32_t>;  // 0xRRGGBB, row by row
-
-// What a headless replay of a demo gives: its frames, its report and its exit code.
-struct Replay {
-  std::vector<Picture> frames;  // in order, 320 x 200
-  std::string report;
-  int code = -1;
-};
-
-Replay ReplayHeadless(const fs::path& dir, const std::string& demo) {
-  Replay replay;
-  fs::path frames = dir / "frames";
-  fs::remove_all(frames);
-  std::string command = "cd '" + dir.string() + "' && '" + BLORP_PROGRAM + "' --play '" + demo +
-                        "' --headless --digest --frames-out frames 2>&1; echo \"code $?\"";
-  replay.report = Capture(command);
-  size_t code = replay.report.rfind("code ");
-  if (code != std::string::npos) replay.code = std::stoi(replay.report.substr(code + 5));
-  std::ifstream list(frames / "frames.txt");
-  for (std::string line; std::getline(list, line);) {
-    fixtures::PngImage png = fixtures::ReadPng((frames / line.substr(0, line.find(' '))).string());
-    if (!png.ok || png.width != kWidth || png.height != kHeight) return Replay{};
-    Picture picture;
-    for (uint8_t index : png.indices) {
-      const png::Colour& c = png.palette.at(index);
-      picture.push_back(uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue);
-    }
-    replay.frames.push_back(std::move(picture));
-  }
-  return replay;
-}
-
-// The first line of `text` starting with `word` and a space, or empty.
-std::string LineOf(const std::string& text, const std::string& word) {
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(word + " ", 0) == 0) return line;
-  return {};
-}
-
-// A grab of `width` x `height` pixels.
-struct Screen {
-  int width = 0, height = 0;
-  Picture pixels;
-};
-
-// Whether `screen` shows `frame` 4:3 in a 960 x 720 window whose top left is (x0, y0), rows
-// from `firstRow` on: the pixel at the centre of each source pixel has that pixel's colour.
-bool Shows(const Screen& screen, int x0, int y0, const Picture& frame, int firstRow = 0) {
-  if (x0 < 0 || y0 < 0 || x0 + kWindowWidth > screen.width || y0 + kWindowHeight > screen.height)
-    return false;
-  for (int sy = firstRow; sy < kHeight; ++sy) {
-    int wy = y0 + (2 * sy + 1) * kWindowHeight / (2 * kHeight);
-    for (int sx = 0; sx < kWidth; ++sx) {
-      int wx = x0 + (2 * sx + 1) * kWindowWidth / (2 * kWidth);
-      if (screen.pixels[size_t(wy) * size_t(screen.width) + size_t(wx)] != frame[sy * kWidth + sx])
-        return false;
-    }
-  }
-  return true;
-}
-
 // Whether the picture anywhere in `screen` is one of `frames`.
 bool ShowsOneOf(const Screen& screen, const std::vector<Picture>& frames) {
   for (int y = 0; y + kWindowHeight <= screen.height; ++y)
@@ -108,17 +41,6 @@ std::string FindWindow(const std::string& display, const std::string& name) {
   std::string id =
       Capture("DISPLAY=" + display + " xdotool search --name '" + name + "' 2>/dev/null");
   return id.substr(0, id.find('\n'));
-}
-
-// Polls `ready` every 50 ms for up to `limit`: whether it came true.
-template <typename Check>
-bool WaitUntil(std::chrono::milliseconds limit, Check ready) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
 }
 
 // ---- The fixture: RealWindow's Xvfb and folder, and a weston of the test's own ----
@@ -161,7 +83,8 @@ class Weston : public RealWindow {
     weston_ = Child(
         argv, ChildEnvironment({"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + runtime_.string()}),
         dir_.path(), fs::path(), -1, dir_.path() / "weston.err");
-    ASSERT_TRUE(WaitUntil(30s, [&] { return fs::exists(runtime_ / kSocket) || weston_.Ended(); }));
+    ASSERT_TRUE(fixtures::WaitUntil(
+        30s, "weston's socket", [&] { return fs::exists(runtime_ / kSocket) || weston_.Ended(); }));
     ASSERT_TRUE(fs::exists(runtime_ / kSocket)) << WestonSaid();
   }
 
@@ -182,7 +105,7 @@ class Weston : public RealWindow {
   // weston's Xwayland display (":N"), once its log names it.
   std::string XwaylandDisplay() {
     std::string display;
-    WaitUntil(30s, [&] {
+    fixtures::WaitUntil(30s, "weston to name its Xwayland display", [&] {
       display = LoggedAfter("xserver listening on display ");
       return !display.empty();
     });
@@ -199,15 +122,6 @@ class Weston : public RealWindow {
     argv.insert(argv.end(), args.begin(), args.end());
     game_ = Child(argv, GameEnvironment(env), dir_.path(), dir_.path() / "stdout.txt", -1,
                   dir_.path() / "stderr.txt");
-  }
-
-  // The window `id` on `connection`, grabbed; empty when it cannot be read.
-  static Screen Grab(void* connection, const std::string& id) {
-    Screen screen;
-    if (id.empty() ||
-        !x11client::Grab(connection, std::stoul(id), screen.width, screen.height, screen.pixels))
-      return Screen{};
-    return screen;
   }
 
   // The demo played in the window to its end as the headless replay ended: "Goodbye", the same
@@ -233,7 +147,7 @@ TEST_F(Weston, TheWaylandDriverShowsTheDemoAsHeadless) {
   StartWeston("x11-backend.so", {"--use-pixman", "--width=1200", "--height=900"});
   // weston's output window, as its log names it.
   std::string output;
-  ASSERT_TRUE(WaitUntil(30s, [&] {
+  ASSERT_TRUE(fixtures::WaitUntil(30s, "weston to name its output window", [&] {
     output = LoggedAfter("output 1200x900, window id ");
     return !output.empty();
   })) << WestonSaid();
@@ -241,8 +155,9 @@ TEST_F(Weston, TheWaylandDriverShowsTheDemoAsHeadless) {
          "SDL_VIDEODRIVER=wayland"},
         {"--play", "keys.demo", "--digest"});
   bool shown =
-      WaitUntil(60s,
-                [&] { return game_.Ended() || ShowsOneOf(Grab(x_, output), headless_.frames); }) &&
+      fixtures::WaitUntil(
+          60s, "weston to show a frame of the headless replay",
+          [&] { return game_.Ended() || ShowsOneOf(Grab(x_, output), headless_.frames); }) &&
       !game_.Ended();
   EXPECT_TRUE(shown) << "weston never showed a frame of the headless replay\n" << Errors();
   EXPECT_EQ(FindWindow(display_, "^BLORP$"), "") << "the game made an X window";
@@ -259,13 +174,13 @@ TEST_F(Weston, XwaylandShowsTheDemoAsHeadless) {
   ASSERT_NE(xwayland_, nullptr) << WestonSaid();
   Start({"DISPLAY=" + display}, {"--play", "keys.demo", "--digest"});
   std::string id;
-  bool shown =
-      WaitUntil(60s,
-                [&] {
-                  if (id.empty()) id = FindWindow(display, "^BLORP$");
-                  return game_.Ended() || ShowsOneOf(Grab(xwayland_, id), headless_.frames);
-                }) &&
-      !game_.Ended();
+  bool shown = fixtures::WaitUntil(60s, "the window to show a frame of the headless replay",
+                                   [&] {
+                                     if (id.empty()) id = FindWindow(display, "^BLORP$");
+                                     return game_.Ended() ||
+                                            ShowsOneOf(Grab(xwayland_, id), headless_.frames);
+                                   }) &&
+               !game_.Ended();
   EXPECT_TRUE(shown) << "the window never showed a frame of the headless replay\n" << Errors();
   ExpectThePlayEndedAsHeadless();
 }
@@ -281,53 +196,30 @@ TEST_F(Weston, XwaylandTakesXdotoolKeysWhileRecording) {
   Start({"DISPLAY=" + display}, {"--record", "played.demo", "--digest"});
   // In play once the window shows the first frame of play (the status bar below the targets).
   std::string id;
-  ASSERT_TRUE(WaitUntil(60s,
-                        [&] {
-                          if (id.empty()) id = FindWindow(display, "^BLORP$");
-                          return game_.Ended() ||
-                                 Shows(Grab(xwayland_, id), 0, 0, headless_.frames.front(), 36);
-                        }) &&
+  ASSERT_TRUE(fixtures::WaitUntil(60s, "the window to show the game",
+                                  [&] {
+                                    if (id.empty()) id = FindWindow(display, "^BLORP$");
+                                    return game_.Ended() || Shows(Grab(xwayland_, id), 0, 0,
+                                                                  headless_.frames.front(), 36);
+                                  }) &&
               !game_.Ended())
       << "the window never showed the game\n"
       << Errors();
-  // The picture below the targets (which move every frame).
-  auto below = [](const Screen& screen) {
-    size_t from = size_t(kWindowHeight * 36 / kHeight + 1) * size_t(screen.width);
-    return screen.pixels.size() > from
-               ? Picture(screen.pixels.begin() + long(from), screen.pixels.end())
-               : Picture();
-  };
-  // Into `last`, once the picture below the targets stays the same a while.
-  Screen last;
-  auto settle = [&] {
-    last = Screen();
-    return WaitUntil(30s, [&] {
-      Screen now = Grab(xwayland_, id);
-      bool settled = !now.pixels.empty() && below(now) == below(last);
-      if (!settled) {
-        last = now;
-        // Time is what is checked here: the same picture 600 ms apart, longer than a hit's
-        // explosion stands, is one the game has stopped changing.
-        std::this_thread::sleep_for(600ms);
-      }
-      return settled;
-    });
-  };
-  // Each key once the picture has settled, and the next once this one has shown (a shot counted,
-  // the cannon moved): the game takes one key a frame, and none while a hit's explosion stands.
-  auto xdo = [&](const std::string& key) {
-    Picture before = below(last);
-    Capture("DISPLAY=" + display + " xdotool key " + key + " 2>/dev/null");
-    return WaitUntil(20s, [&] {
-      Screen now = Grab(xwayland_, id);
-      return !now.pixels.empty() && below(now) != before;
-    });
-  };
-  ASSERT_TRUE(settle()) << "the picture never settled";
-  for (const char* key : {"Up", "Right", "Up", "Right"}) {
-    ASSERT_TRUE(xdo(key)) << "the game never showed " << key << "\n" << Errors();
-    ASSERT_TRUE(settle()) << "the picture never settled after " << key;
-  }
+  ASSERT_TRUE(fixtures::WaitUntil(60s, "the window to show the game in play", [&] {
+    return InPlay(Grab(xwayland_, id));
+  })) << Errors();
+  // Each key once the last has shown (a shot counted, the cannon moved): the game takes one
+  // key a frame, and none while a hit's tones sound.
+  for (auto [key, rows] : {std::pair{"Up", kScoreRows},
+                           {"Right", kCannonRows},
+                           {"Up", kScoreRows},
+                           {"Right", kCannonRows}})
+    ASSERT_TRUE(KeyShows(
+        key, rows, [&] { return Grab(xwayland_, id); },
+        [&] { Capture("DISPLAY=" + display + " xdotool key " + key + " 2>/dev/null"); }))
+        << Errors();
+  // Below the targets nothing changes after the last move.
+  Screen last = Grab(xwayland_, id);
   Capture("DISPLAY=" + display + " xdotool key Escape 2>/dev/null");
   std::optional<int> code = game_.Wait(60s);
   ASSERT_EQ(code, 0) << Errors();

@@ -59,10 +59,12 @@ TEST_F(RealWindow, TonesSoundAtTheirPitchAndLength) {
   fixtures::AudioTap tap((dir_.path() / "audio.fifo").string());
   ASSERT_TRUE(tap.Ok());
   StartGame({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + tap.Path()});
-  ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
-  Key("Up", 2500ms);   // the shot: 6500 Hz for 3 ticks (and the falling tones after a hit)
-  Key("Escape", 0ms);  // the leaving tone: 220 Hz for 3 ticks
-  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
+  std::string id = GameWindow();
+  ASSERT_FALSE(id.empty()) << "no window titled BLORP";
+  // The shot: 6500 Hz for 3 ticks (and the falling tones after a hit), over once it is counted.
+  ASSERT_TRUE(Press(id, "Up", kScoreRows)) << Errors();
+  Xdo("key Escape");  // the leaving tone: 220 Hz for 3 ticks
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung after Escape";
   std::vector<float> s = tap.Samples();
   // Lengths are counted in samples, the sound's own clock, not in the disk driver's wall
   // time: its buffers come a little late each (4 to 9 % slow), and once the host's sound

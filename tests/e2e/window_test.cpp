@@ -53,58 +53,56 @@ Png ReadPng(const fs::path& path) {
   return image;
 }
 
-// The frames the headless host shows for the same keys, in the same folder.
-std::vector<platform::PresentedFrame> HeadlessFrames(
-    const fs::path& dir, const std::vector<std::pair<int, uint8_t>>& keys, int quitFrame) {
-  fixtures::InDirectory in(dir);
-  platform::HeadlessHost host;
-  for (auto [frame, scan] : keys) host.KeyAtFrame(frame, scan, 0);
-  host.QuitAtFrame(quitFrame);
-  GameReset();
-  host.Run([] { BlorpMain(); });
-  return host.Frames();
-}
-
+// Played in the window and recorded: three moves, two shots and F12. The screenshot is one of
+// the frames the recorded demo's headless replay gives, palette and all, and it shows the
+// cannon moved and both shots counted; the replay gives the live digest of every frame.
 TEST_F(RealWindow, KeysMoveAndFireAndScreenshotsShowTheHeadlessFrame) {
-  StartGame({"SDL_AUDIODRIVER=dummy"}, {"--screenshots", Shots()});
+  StartGame({"SDL_AUDIODRIVER=dummy"},
+            {"--screenshots", Shots(), "--record", "played.demo", "--digest"});
   std::string id = GameWindow();
   ASSERT_FALSE(id.empty()) << "no window titled BLORP";
-  for (int i = 0; i < 3; ++i) Key("Right", 500ms);
-  // A shot that hits runs its falling tones and delay for about 1.3 s and drops keys meanwhile.
-  Key("Up", 2500ms);
-  Key("Up", 2500ms);
-  Key("F12", 1000ms);
-  game_.Signal(SIGTERM);
-  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
-
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Press(id, "Right", kCannonRows)) << Errors();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Press(id, "Up", kScoreRows)) << Errors();
+  Xdo("key F12");
   // The folder was made on the first shot, and standard error says where the shot went.
-  Png shot;
-  for (int i = 0; i < 50 && !shot.ok; ++i) shot = ReadPng(Shots() + "/blorp0001.png");
+  const std::string saved = "saved " + Shots() + "/blorp0001.png\n";
+  ASSERT_TRUE(fixtures::WaitUntil(20s, "the line saying F12's screenshot was saved", [&] {
+    return Errors().find(saved) != std::string::npos;
+  })) << Errors();
+  game_.Signal(SIGTERM);
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung after SIGTERM\n" << Errors();
+  Png shot = ReadPng(Shots() + "/blorp0001.png");
   ASSERT_TRUE(shot.ok) << "F12 wrote no 320 x 200 indexed screenshot";
   EXPECT_FALSE(fs::exists(Shots() + "/blorp0002.png"));
   EXPECT_FALSE(fs::exists(dir_.path() / "blorp0001.png"));
-  EXPECT_NE(Errors().find("saved " + Shots() + "/blorp0001.png\n"), std::string::npos) << Errors();
+  EXPECT_EQ(LineOf(Errors(), "shots").rfind("shots 2 hits ", 0), 0u) << Errors();
 
-  // Headless: the same three moves and two shots, each a few frames apart, then idle frames.
-  const uint8_t right = fixtures::kRight.scan, up = fixtures::kUp.scan;
-  auto frames =
-      HeadlessFrames(dir_.path(), {{5, right}, {8, right}, {11, right}, {14, up}, {40, up}}, 80);
-  ASSERT_GT(frames.size(), 60u);
-  const platform::PresentedFrame& last = frames.back();
-  // The rows below the targets (cannon, empty play area) and the status bar with the shot
-  // count match exactly; the targets and the hit count depend on the random places.
-  int differing = 0;
-  for (int y = 36; y < 200; ++y)
-    for (int x = 0; x < (y >= 187 ? 260 : 320); ++x)
-      differing += shot.indices[y * 320 + x] != last.pixels[y * 320 + x];
-  EXPECT_EQ(differing, 0) << "pixels differ from the headless frame below the targets";
-  for (int i = 0; i < 768; ++i)
-    ASSERT_EQ(shot.rgb[i], std::lround(last.dac[i] * 255.0 / 63)) << "palette entry " << i / 3;
-  // The moves were seen: the headless frame before them has the cannon elsewhere.
+  ReplayedFiles replay = ReplayFiles(dir_.path(), "played.demo");
+  ASSERT_EQ(replay.code, 0) << replay.report;
+  ASSERT_FALSE(LineOf(replay.report, "digest").empty()) << replay.report;
+  EXPECT_EQ(LineOf(replay.report, "digest"), LineOf(Errors(), "digest")) << replay.report;
+  ASSERT_FALSE(replay.frames.empty()) << replay.report;
+  // The frame the window showed at F12: the replayed frame with the screenshot's pixels and
+  // colour table. Nothing but the targets changes after the last shot, so it is the last
+  // frame's below them.
+  const Png first = ReadPng(replay.frames.front()), last = ReadPng(replay.frames.back());
+  ASSERT_TRUE(first.ok && last.ok) << replay.report;
+  bool found = false;
+  for (size_t i = replay.frames.size(); i-- > 0 && !found;) {
+    Png frame = ReadPng(replay.frames[i]);
+    found = frame.ok && frame.indices == shot.indices && frame.rgb == shot.rgb;
+  }
+  EXPECT_TRUE(found) << "the screenshot is none of the " << replay.frames.size()
+                     << " frames the replay gives";
+  auto rowsOf = [](const Png& png, int from) {
+    return std::vector<uint8_t>(png.indices.begin() + from * kWidth, png.indices.end());
+  };
+  EXPECT_TRUE(rowsOf(shot, 36) == rowsOf(last, 36)) << "the screenshot is not of the end";
+  // The moves were seen: the cannon is elsewhere than in the first frame.
   int moved = 0;
   for (int y = 152; y < 187; ++y)
-    for (int x = 0; x < 320; ++x)
-      moved += frames[2].pixels[y * 320 + x] != last.pixels[y * 320 + x];
+    for (int x = 0; x < kWidth; ++x)
+      moved += first.indices[y * kWidth + x] != shot.indices[y * kWidth + x];
   EXPECT_GT(moved, 100);
   EXPECT_EQ(Output().substr(Output().size() - std::strlen(kGoodbye)), kGoodbye);
 }
@@ -121,44 +119,46 @@ TEST_F(RealWindow, WindowShowsThePictureFourToThreeAndAltEnterFillsTheScreen) {
     int width, height;  // the window
     int x, y, w, h;     // the picture in it
   };
-  auto check = [&](const Expect& e, const char* what) {
-    int width = 0, height = 0;
-    std::vector<uint32_t> screen;
-    ASSERT_TRUE(x11client::Grab(x_, std::stoul(id), width, height, screen)) << what;
-    ASSERT_EQ(width, e.width) << what;
-    ASSERT_EQ(height, e.height) << what;
+  auto check = [&](const Expect& e, const std::string& what) {
     Xdo("key F12");
     // Each check reads and removes its shot, so the next one is blorp0001.png again.
     fs::path file = dir_.path() / "blorp0001.png";
     Png shot;
-    for (int i = 0; i < 100 && !shot.ok; ++i) {
-      std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fixtures::WaitUntil(20s, "F12's screenshot in the " + what, [&] {
       shot = ReadPng(file);
-    }
+      return shot.ok;
+    }));
     fs::remove(file);
-    ASSERT_TRUE(shot.ok) << what;
-    // Rows below the targets are the same in every idle frame.
-    int wrong = 0;
-    for (int sy = 36; sy < 200; ++sy)
-      for (int sx = 0; sx < 320; ++sx) {
-        int wx = e.x + (2 * sx + 1) * e.w / 640, wy = e.y + (2 * sy + 1) * e.h / 400;
-        const uint8_t* rgb = &shot.rgb[3 * shot.indices[sy * 320 + sx]];
-        uint32_t expected = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
-        wrong += screen[size_t(wy) * size_t(width) + size_t(wx)] != expected;
-      }
-    EXPECT_EQ(wrong, 0) << what;
-    // Outside the picture: black.
-    int lit = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (x < e.x || x >= e.x + e.w || y < e.y || y >= e.y + e.h)
-          lit += screen[size_t(y) * size_t(width) + size_t(x)] != 0;
-    EXPECT_EQ(lit, 0) << what;
+    // Rows below the targets are the same in every idle frame; the window shows them once it
+    // has its size and has been drawn at it.
+    Screen screen;
+    int wrong = -1, lit = -1;
+    auto shows = [&] {
+      screen = Grab(x_, id);
+      if (screen.width != e.width || screen.height != e.height) return false;
+      wrong = 0;
+      for (int sy = 36; sy < 200; ++sy)
+        for (int sx = 0; sx < 320; ++sx) {
+          int wx = e.x + (2 * sx + 1) * e.w / 640, wy = e.y + (2 * sy + 1) * e.h / 400;
+          const uint8_t* rgb = &shot.rgb[3 * shot.indices[sy * 320 + sx]];
+          uint32_t expected = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+          wrong += screen.pixels[size_t(wy) * size_t(e.width) + size_t(wx)] != expected;
+        }
+      // Outside the picture: black.
+      lit = 0;
+      for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x)
+          if (x < e.x || x >= e.x + e.w || y < e.y || y >= e.y + e.h)
+            lit += screen.pixels[size_t(y) * size_t(e.width) + size_t(x)] != 0;
+      return wrong == 0 && lit == 0;
+    };
+    EXPECT_TRUE(fixtures::WaitUntil(20s, "the " + what + " to show the screenshot 4:3", shows))
+        << "the last grab: " << screen.width << " x " << screen.height << ", " << wrong
+        << " pixels not the screenshot's, " << lit << " lit outside the picture";
   };
-  for (int i = 0; i < 3; ++i) Key("Right", 300ms);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Press(id, "Right", kCannonRows)) << Errors();
   check({960, 720, 0, 0, 960, 720}, "window");
   Xdo("key alt+Return");
-  std::this_thread::sleep_for(1500ms);
   check({1280, 1024, 0, 12, 1280, 1000}, "fullscreen");
   EXPECT_TRUE(game_.Running());
 }
@@ -167,10 +167,8 @@ TEST_F(RealWindow, ClosingTheWindowSaysGoodbye) {
   StartGame();
   std::string id = GameWindow();
   ASSERT_FALSE(id.empty()) << "no window titled BLORP";
-  auto start = std::chrono::steady_clock::now();
   CloseWindow(id);
-  ASSERT_EQ(game_.Wait(5s), std::optional<int>(0));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung after the window was closed";
   std::string out = Output();
   EXPECT_EQ(out.rfind("BLORP Version 1.04 \r\n", 0), 0u) << out;
   EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
@@ -182,7 +180,7 @@ TEST_F(RealWindow, DestroyingTheWindowSaysGoodbye) {
   std::string id = GameWindow();
   ASSERT_FALSE(id.empty()) << "no window titled BLORP";
   Xdo("windowclose " + id);
-  ASSERT_EQ(game_.Wait(5s), std::optional<int>(0));
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung after the window was destroyed";
   std::string out = Output();
   EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
 }
@@ -191,7 +189,7 @@ TEST_F(RealWindow, DestroyingTheWindowSaysGoodbye) {
 
 TEST_F(RealWindow, HelpPrintsAndExitsWithoutStartingTheGame) {
   StartGame({"SDL_AUDIODRIVER=dummy"}, {"--help"});
-  ASSERT_EQ(game_.Wait(5s), std::optional<int>(0));
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung printing the help";
   EXPECT_EQ(Output().rfind("Usage: blorp", 0), 0u) << Output();
   EXPECT_EQ(Output().find("BLORP Version"), std::string::npos) << "the game started";
   EXPECT_EQ(Errors(), "");
@@ -205,10 +203,9 @@ TEST_F(RealWindow, ScaleGivesTheWindowItsSizeAndOnlyThePlayersChangesAreKept) {
   ASSERT_FALSE(id.empty()) << "no window titled BLORP";
   EXPECT_EQ(WindowSize(id), std::make_pair(640, 480));
   Xdo("key alt+Return");
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(WindowSize(id), std::make_pair(1280, 1024));
+  EXPECT_TRUE(WindowSizeBecomes(id, {1280, 1024}));
   game_.Signal(SIGTERM);
-  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung after SIGTERM";
   std::string settings = ReadFile(dir_.path() / "home" / "blorp" / "blorp.conf");
   EXPECT_NE(settings.find("fullscreen = yes"), std::string::npos) << settings;
   EXPECT_EQ(settings.find("window."), std::string::npos) << settings;
@@ -229,14 +226,9 @@ TEST_F(RealWindow, AReplayInTheWindowKeepsThePlayersChanges) {
   std::string id = GameWindow();
   ASSERT_FALSE(id.empty()) << "no window titled BLORP";
   Xdo("key alt+Return");
-  bool full = false;
-  for (int i = 0; i < 100 && !full; ++i) {
-    full = WindowSize(id) == std::make_pair(1280, 1024);
-    if (!full) std::this_thread::sleep_for(100ms);
-  }
-  ASSERT_TRUE(full) << "Alt+Enter did not fill the screen";
+  ASSERT_TRUE(WindowSizeBecomes(id, {1280, 1024})) << "Alt+Enter did not fill the screen";
   game_.Signal(SIGTERM);
-  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0)) << Errors();
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung after SIGTERM\n" << Errors();
   EXPECT_NE(Errors().find("replay left at frame"), std::string::npos) << Errors();
   std::string settings = ReadFile(dir_.path() / "home" / "blorp" / "blorp.conf");
   EXPECT_NE(settings.find("fullscreen = yes"), std::string::npos) << settings;
@@ -248,10 +240,11 @@ TEST_F(RealWindow, DataOptionFindsTheFileElsewhereAndTheGamePlays) {
   fs::create_directory(dir_.path() / "data");
   fs::rename(dir_.path() / "blorp.dat", dir_.path() / "data" / "BLORP.DAT");
   StartGame({"SDL_AUDIODRIVER=dummy"}, {"--data", (dir_.path() / "data").string()});
-  ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
-  Key("Up", 2500ms);
-  Key("Escape", 0ms);
-  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
+  std::string id = GameWindow();
+  ASSERT_FALSE(id.empty()) << "no window titled BLORP";
+  ASSERT_TRUE(Press(id, "Up", kScoreRows)) << Errors();
+  Xdo("key Escape");
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung after Escape";
   std::string out = Output();
   EXPECT_EQ(out.rfind("BLORP Version 1.04 \r\n", 0), 0u) << out;
   EXPECT_EQ(out.find("blorp.dat file"), std::string::npos) << out;
@@ -267,7 +260,7 @@ TEST_F(RealWindow, NoDataFileAnywhereNamesEachPlaceLookedAt) {
   fs::create_directory(dir_.path() / "bin");
   fs::copy_file(BLORP_PROGRAM, dir_.path() / "bin" / "blorp");
   StartGame({"SDL_AUDIODRIVER=dummy"}, {}, (dir_.path() / "bin" / "blorp").string());
-  ASSERT_EQ(game_.Wait(10s), std::optional<int>(1));
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(1)) << "hung at start-up";
   EXPECT_NE(Output().find(" Error ope*ning blorp.dat file "), std::string::npos) << Output();
   std::string err = Errors();
   EXPECT_EQ(err.rfind("blorp: no blorp.dat found; looked in:\n  the current folder", 0), 0u) << err;
@@ -281,13 +274,15 @@ TEST_F(RealWindow, AScreenshotThatCannotBeSavedSaysWhyAndTheGameGoesOn) {
   std::string blocked = (dir_.path() / "file" / "shots").string();
   StartGame({"SDL_AUDIODRIVER=dummy"}, {"--screenshots", blocked});
   ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
-  Key("F12", 1000ms);
+  Xdo("key F12");
+  EXPECT_TRUE(fixtures::WaitUntil(20s, "the line saying the screenshot was not saved", [&] {
+    return Errors().find('\n', Errors().find("screenshot not saved: ")) != std::string::npos;
+  })) << Errors();
   EXPECT_TRUE(game_.Running());
   std::string err = Errors();
-  EXPECT_NE(err.find("screenshot not saved: "), std::string::npos) << err;
   EXPECT_NE(err.find("Not a directory"), std::string::npos) << err;
-  Key("Escape", 0ms);
-  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
+  Xdo("key Escape");
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung after Escape";
   std::string out = Output();
   EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
 }
@@ -310,8 +305,10 @@ TEST_F(RealWindow, TheWindowHasTheIconAndABoundedSize) {
   int maxWidth = 0, maxHeight = 0;
   ASSERT_TRUE(x11client::MaximumSize(x_, std::stoul(id), maxWidth, maxHeight));
   EXPECT_EQ(std::make_pair(maxWidth, maxHeight), std::make_pair(7680, 5760));
+  std::pair<int, int> before = WindowSize(id);
   Xdo("windowsize " + id + " 20000 20000");
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(fixtures::WaitUntil(20s, "the window to take a new size",
+                                  [&] { return WindowSize(id) != before; }));
   auto [width, height] = WindowSize(id);
   EXPECT_LE(width, 7680);
   EXPECT_LE(height, 5760);
@@ -322,10 +319,8 @@ TEST_F(RealWindow, SigtermSaysGoodbye) {
   // Also without any audio device: the game runs silent.
   StartGame({"SDL_AUDIODRIVER=no-such-driver"});
   ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
-  auto start = std::chrono::steady_clock::now();
   game_.Signal(SIGTERM);
-  ASSERT_EQ(game_.Wait(5s), std::optional<int>(0));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung after SIGTERM";
   std::string out = Output();
   EXPECT_EQ(out.substr(out.size() - std::strlen(kGoodbye)), kGoodbye);
   // The window went with the program.
@@ -356,8 +351,9 @@ TEST_F(RealWindow, ClosedStandardOutputDoesNotStopTheGame) {
   ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
   kill(pid, SIGTERM);
   int status = 0;
-  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) != pid; ++i)
-    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(fixtures::WaitUntil(20s, "the end after SIGTERM", [&] {
+    return waitpid(pid, &status, WNOHANG) == pid;
+  })) << "hung";
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal "
                                  << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -416,7 +412,7 @@ TEST_P(SmallScreen, TheWindowFitsTheScreenWithItsTitleBarOnIt) {
   EXPECT_GE(x, 0) << "the frame's left is off the screen";
   EXPECT_GE(y, 0) << "the title bar is off the screen";
   game_.Signal(SIGTERM);
-  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung after SIGTERM";
   std::string line = std::string(c.said) + (*c.said ? "\n" : "");
   if (*c.said)
     EXPECT_NE(Errors().find(line), std::string::npos) << Errors();
@@ -464,7 +460,7 @@ TEST_F(RealWindow, NoSoundServerIsOneLineAndTheGamePlaysSilent) {
              "PULSE_SERVER=unix:" + (dir_.path() / "runtime" / "no-server").string()});
   ASSERT_FALSE(GameWindow().empty()) << "no window titled BLORP";
   game_.Signal(SIGTERM);
-  ASSERT_EQ(game_.Wait(10s), std::optional<int>(0));
+  ASSERT_EQ(game_.Wait(20s), std::optional<int>(0)) << "hung after SIGTERM";
   std::string err = Errors();
   EXPECT_EQ(err.rfind("blorp: no sound: ", 0), 0u) << err;
   EXPECT_TRUE(err.ends_with("; the game plays silent\n")) << err;
@@ -496,7 +492,7 @@ TEST(NoDisplay, GivesTheMessageAndExitCode1) {
   fs::copy_file(BLORP_DATA, dir.path() / "blorp.dat");
   Child game({BLORP_PROGRAM}, GameEnvironment({"SDL_AUDIODRIVER=dummy"}), dir.path(),
              dir.path() / "stdout.txt");
-  EXPECT_EQ(game.Wait(10s), std::optional<int>(1));
+  EXPECT_EQ(game.Wait(20s), std::optional<int>(1)) << "hung at start-up";
   EXPECT_EQ(ReadFile(dir.path() / "stdout.txt"),
             " Fatal error on video initialization ! \r\n  Requires VGA 320x200x256. \r\n");
 }

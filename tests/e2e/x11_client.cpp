@@ -2,12 +2,22 @@
 // SPDX-FileCopyrightText: 2026 The blorp authors
 #include "tests/e2e/x11_client.h"
 
+// GoogleTest (through wait.h) before X11's headers, whose macros (None, Bool) would meet its
+// names.
+// clang-format off
+#include "tests/support/wait.h"
+// clang-format on
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace x11client {
+
+using namespace std::chrono_literals;
 
 namespace {
 // A window the test asks about may be gone by then (the game ended meanwhile): the call fails
@@ -27,28 +37,29 @@ void Close(void* connection) {
 bool WaitForWindowManager(void* connection, int milliseconds) {
   Display* x = static_cast<Display*>(connection);
   Atom manager = XInternAtom(x, "WM_S0", False);
-  int waited = 0;
-  for (; waited < milliseconds && XGetSelectionOwner(x, manager) == None; waited += 10)
-    usleep(10000);
-  if (XGetSelectionOwner(x, manager) == None) return false;
+  const std::chrono::milliseconds limit(milliseconds);
+  if (!fixtures::WaitUntil(limit, "a window manager to take the screen",
+                           [&] { return XGetSelectionOwner(x, manager) != None; }))
+    return false;
   // Owning the screen is not yet managing it: openbox takes the selection early in its start,
   // and a window mapped then is never managed (left unmapped at the root: the game's window
   // was, in one full test run in three, and SDL then waits for its MapNotify for good). A
   // window of our own, mapped anew every 200 ms, shows once windows are managed.
   Window root = DefaultRootWindow(x);
-  bool managed = false;
-  while (!managed && waited <= milliseconds) {
-    Window probe = XCreateSimpleWindow(x, root, 0, 0, 8, 8, 0, 0, 0);
-    XMapWindow(x, probe);
-    XFlush(x);
-    for (int tried = 0; tried < 200 && !managed; tried += 10, waited += 10) {
-      managed = Parent(x, probe) != root && MapState(x, probe) == "viewable";
-      if (!managed) usleep(10000);
-    }
-    XDestroyWindow(x, probe);
-    XSync(x, False);
-  }
-  return managed;
+  return bool(fixtures::WaitUntil(
+      limit, "the window manager to manage a window",
+      [&] {
+        Window probe = XCreateSimpleWindow(x, root, 0, 0, 8, 8, 0, 0, 0);
+        XMapWindow(x, probe);
+        XFlush(x);
+        bool managed = bool(fixtures::WaitUntil(200ms, "a mapped window in a frame", [&] {
+          return Parent(x, probe) != root && MapState(x, probe) == "viewable";
+        }));
+        XDestroyWindow(x, probe);
+        XSync(x, False);
+        return managed;
+      },
+      0ms));
 }
 
 void SendDelete(void* connection, unsigned long window) {
@@ -71,17 +82,27 @@ bool Grab(void* connection, unsigned long window, int& width, int& height,
   if (!XGetWindowAttributes(x, window, &attributes)) return false;
   width = attributes.width;
   height = attributes.height;
-  XImage* image = XGetImage(x, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  // Only the part on the screen can be read (X refuses the whole of a window that runs off it).
+  int left = 0, top = 0;
+  Window child;
+  XTranslateCoordinates(x, window, attributes.root, 0, 0, &left, &top, &child);
+  XWindowAttributes screen;
+  if (!XGetWindowAttributes(x, attributes.root, &screen)) return false;
+  int x0 = std::max(0, -left), y0 = std::max(0, -top);
+  int x1 = std::min(width, screen.width - left), y1 = std::min(height, screen.height - top);
+  if (x1 <= x0 || y1 <= y0) return false;
+  XImage* image =
+      XGetImage(x, window, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
   if (!image) return false;
-  pixels.resize(size_t(width) * size_t(height));
+  pixels.assign(size_t(width) * size_t(height), 0);
   auto channel = [](unsigned long value, unsigned long mask) {
     int shift = 0;
     while (mask && !(mask & 1)) mask >>= 1, ++shift;
     return uint32_t(((value >> shift) & mask) * 255 / (mask ? mask : 1));
   };
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col) {
-      unsigned long v = XGetPixel(image, col, row);
+  for (int row = y0; row < y1; ++row)
+    for (int col = x0; col < x1; ++col) {
+      unsigned long v = XGetPixel(image, col - x0, row - y0);
       pixels[size_t(row) * size_t(width) + size_t(col)] = channel(v, image->red_mask) << 16 |
                                                           channel(v, image->green_mask) << 8 |
                                                           channel(v, image->blue_mask);

@@ -18,7 +18,8 @@ bool WaitForWindowManager(void* connection, int milliseconds);
 // Sends WM_DELETE_WINDOW to `window`, as a window manager does when the close button is used.
 void SendDelete(void* connection, unsigned long window);
 
-// The window's contents as 0xRRGGBB, row by row; false when it cannot be read.
+// The window's contents as 0xRRGGBB, row by row, any part off the screen black; false when it
+// cannot be read.
 bool Grab(void* connection, unsigned long window, int& width, int& height,
           std::vector<uint32_t>& pixels);
 // The window's size as X has it; false when it cannot be read.
