@@ -69,7 +69,8 @@ void CheckGolden(const std::string& name, const PresentedFrame& frame) {
                 << "; the frame got is in " << actualPng;
 }
 
-// The library a golden game runs on: the fixture, or the real data file read whole.
+// The library a golden game runs on: the fixture, or the real data file read whole; empty when
+// it cannot be read.
 std::vector<uint8_t> RealLibrary() {
   std::ifstream in(kRealLibrary, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -80,9 +81,17 @@ struct Source {
   std::vector<uint8_t> library;
 };
 
+// The fixture and the real data file, which the build makes: a missing one fails the test
+// (its real_ frames are checked on every build), and the fixture's frames are still checked.
 std::vector<Source> Sources() {
   std::vector<Source> out = {{"fixture_", fixtures::LibraryBytes(FixtureEntries())}};
-  if (fs::exists(kRealLibrary)) out.push_back({"real_", RealLibrary()});
+  std::vector<uint8_t> real = RealLibrary();
+  if (real.empty())
+    ADD_FAILURE() << kRealLibrary.string()
+                  << " is missing or empty, so its real_ frames cannot be checked; build it "
+                     "with `cmake --build BUILD --target blorp_dat`";
+  else
+    out.push_back({"real_", std::move(real)});
   return out;
 }
 
