@@ -85,8 +85,18 @@ TEST_F(RealWindow, KeysMoveAndFireAndScreenshotsShowTheHeadlessFrame) {
   // The frame the window showed at F12: the replayed frame with the screenshot's pixels and
   // colour table. Nothing but the targets changes after the last shot, so it is the last
   // frame's below them.
-  const Png first = ReadPng(replay.frames.front()), last = ReadPng(replay.frames.back());
-  ASSERT_TRUE(first.ok && last.ok) << replay.report;
+  // The first frame of play: the first with its status bar drawn (start-up's leave it black).
+  auto inPlay = [](const Png& png) {
+    for (int i = 187 * kWidth; i < kWidth * kHeight; ++i)
+      for (int c = 0; c < 3; ++c)
+        if (png.rgb[3 * png.indices[size_t(i)] + size_t(c)] != 0) return true;
+    return false;
+  };
+  Png first;
+  for (size_t i = 0; i < replay.frames.size() && !(first.ok && inPlay(first)); ++i)
+    first = ReadPng(replay.frames[i]);
+  const Png last = ReadPng(replay.frames.back());
+  ASSERT_TRUE(first.ok && inPlay(first) && last.ok) << "no frame of play\n" << replay.report;
   bool found = false;
   for (size_t i = replay.frames.size(); i-- > 0 && !found;) {
     Png frame = ReadPng(replay.frames[i]);
@@ -98,7 +108,7 @@ TEST_F(RealWindow, KeysMoveAndFireAndScreenshotsShowTheHeadlessFrame) {
     return std::vector<uint8_t>(png.indices.begin() + from * kWidth, png.indices.end());
   };
   EXPECT_TRUE(rowsOf(shot, 36) == rowsOf(last, 36)) << "the screenshot is not of the end";
-  // The moves were seen: the cannon is elsewhere than in the first frame.
+  // The moves were seen: the cannon is elsewhere than in the first frame of play.
   int moved = 0;
   for (int y = 152; y < 187; ++y)
     for (int x = 0; x < kWidth; ++x)
