@@ -6,7 +6,6 @@
 #include "sdl/demos.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "frontend/demo/demo_host.h"
 #include "frontend/demo/demo_tap.h"
 #include "frontend/demo/replay_report.h"
+#include "frontend/system/stop.h"
 #include "game/game.h"
 #include "game/play.h"
 #include "game/startup.h"
@@ -46,7 +46,7 @@ void MapDataFile(const std::string& dataPath) {
 // The replay that a stop signal ends; the window host hears the signal too.
 std::atomic<frontend::DemoReplay*> signalledReplay{nullptr};
 
-void OnStopSignal(int) {
+void OnStopSignal() {
   if (frontend::DemoReplay* replay = signalledReplay.load()) replay->Leave();
   SdlHost::NoteStopSignal();
 }
@@ -85,8 +85,7 @@ int Play(const Options& options, const HostConfig& config, const std::string& da
   frontend::ReplayOptions replayOptions;
   replayOptions.inner = tap ? static_cast<platform::Host*>(tap.get()) : window.get();
   frontend::DemoReplay replay(opened.demo, replayOptions);
-  // glibc's signal() keeps the handler and restarts the calls it interrupts.
-  for (int stop : {SIGINT, SIGTERM, SIGHUP}) std::signal(stop, OnStopSignal);
+  frontend::system::SetStopHandler(OnStopSignal);
   signalledReplay = &replay;
   frontend::Score score;
   std::function<void()> game = frontend::ScoredGame(BlorpMain, GameScore, score);

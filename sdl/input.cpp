@@ -4,14 +4,12 @@
 #include "sdl/input.h"
 
 #include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 
 #include "frontend/keys/keys.h"
+#include "frontend/system/stop.h"
 #include "sdl/keyboard.h"
 #include "sdl/sound.h"
 #include "sdl/x11_window.h"
@@ -23,42 +21,25 @@ namespace {
 // unlike a volatile flag, between threads.
 std::atomic<int> g_stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-// The stop watches' eventfd, made by the first and never closed, so that a handler running
-// as a watch stops never writes to a number since given to another file. -1 until then.
-std::atomic<int> g_stopFd{-1};
-
-// Adds one to the eventfd's count; both write(2) and eventfd are async-signal-safe.
-void Poke(int fd) {
-  uint64_t one = 1;
-  ssize_t ignored = write(fd, &one, sizeof one);
-  (void)ignored;  // a full counter already wakes the reader
-}
 
 }  // namespace
 
 void NoteStopSignal() {
-  int saved = errno;
   g_stopSignal = 1;
-  int fd = g_stopFd;
-  if (fd >= 0) Poke(fd);
-  errno = saved;
+  frontend::system::RingStopBell();
 }
 
 bool StopSignalled() { return g_stopSignal != 0; }
 
 void StopWatch::Start() {
-  static const int made = eventfd(0, EFD_CLOEXEC);
-  int fd = made;
-  if (fd < 0) return;  // the machine's Pump still sees the signal, at its next frame
-  g_stopFd = fd;
+  // Without a bell the machine's Pump still sees the signal, at its next frame.
+  if (!frontend::system::MakeStopBell()) return;
   stopping_ = false;
-  thread_ = std::thread([this, fd] {
+  thread_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "blorp-stop");
     for (;;) {
-      uint64_t count;
-      ssize_t n = read(fd, &count, sizeof count);
-      if (n < 0 && errno == EINTR) continue;
-      if (stopping_ || n <= 0) return;
+      frontend::system::WaitForStopBell();
+      if (stopping_) return;
       if (StopSignalled()) {
         shared_.RequestQuit();
         shared_.Wake();
@@ -71,7 +52,7 @@ void StopWatch::Start() {
 void StopWatch::Stop() {
   if (!thread_.joinable()) return;
   stopping_ = true;
-  Poke(g_stopFd);
+  frontend::system::RingStopBell();
   thread_.join();
 }
 

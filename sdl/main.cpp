@@ -2,10 +2,6 @@
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // blorp: the game in a real window, with the player's options, settings and files around it.
 // Standard output is the game's own; everything the port itself says goes to standard error.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -15,15 +11,17 @@
 #include "frontend/config/options.h"
 #include "frontend/config/paths.h"
 #include "frontend/config/settings.h"
+#include "frontend/system/stop.h"
 #include "game/game.h"
 #include "game/startup.h"
 #include "platform/machine.h"
+#include "sdl/console.h"
 #include "sdl/demos.h"
 #include "sdl/sdl_host.h"
 
 namespace {
 
-void OnStopSignal(int) { sdlhost::SdlHost::NoteStopSignal(); }
+void OnStopSignal() { sdlhost::SdlHost::NoteStopSignal(); }
 
 void Say(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
@@ -40,13 +38,8 @@ sdlhost::HostConfig HostConfigFor(const frontend::Settings& s, const frontend::O
 }
 
 int Run(int argc, char** argv) {
-  // Started with standard input, output or error closed, the next file opened (the X
-  // connection, say) would take its number and receive the game's lines: hold them on
-  // /dev/null instead.
-  for (int fd = 0; fd <= 2; ++fd)
-    if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-
-  auto parsed = frontend::ParseOptions(argc, argv);
+  sdlhost::PrepareStandardStreams();
+  auto parsed = frontend::ParseOptions(sdlhost::CommandLineArguments(argc, argv));
   if (const auto* request = std::get_if<frontend::ExitRequest>(&parsed)) {
     std::fwrite(request->out.data(), 1, request->out.size(), stdout);
     Say(request->err);
@@ -81,14 +74,9 @@ int Run(int argc, char** argv) {
   // choices are not written for good.
   static const frontend::SessionEnd end(std::move(file), start);
 
-  // Output to a closed pipe must not end the game; its writes just fail. SIGHUP (the
-  // terminal gone) ends the game as SIGINT and SIGTERM do; SIGQUIT keeps its default.
-  std::signal(SIGPIPE, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaction(stop, &action, nullptr);
+  // Output to a closed pipe must not end the game; its writes just fail. The terminal or
+  // console gone ends the game as SIGINT and SIGTERM do.
+  frontend::system::SetStopHandler(OnStopSignal);
 
   sdlhost::HostConfig config = HostConfigFor(start, options, env);
   if (frontend::KeepsPlayerChanges(options)) config.end = &end;
