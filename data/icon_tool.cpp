@@ -4,6 +4,7 @@
 //   icon_tool cut ART.png X0 Y0 X1 Y1 OUT.png   the inclusive box as a small indexed PNG
 //   icon_tool png ICON.png SIZE OUT.png         SIZE x SIZE RGBA, for the icon theme
 //   icon_tool cpp ICON.png SIZE OUT.cpp         the same pixels behind IconRgba() and IconSize()
+//   icon_tool ico ICON.png SIZE,SIZE... OUT.ico  a Windows icon of those sizes (1 to 256)
 // data/icon.png is the committed output of `cut` on the saucer (126 7 156 32); the build makes
 // every icon from it. Colour 0 is the sheet's transparent colour and stays transparent.
 // Pixel art stays sharp: each source pixel becomes a whole block (or, below the source's size,
@@ -120,10 +121,73 @@ bool WriteSource(const Rgba& icon, const char* path) {
   return std::fclose(file) == 0;
 }
 
+// The Windows icon file: a directory of images, each here a PNG of one size (valid since
+// Windows Vista). All numbers little-endian.
+//   header, 6 bytes: reserved 0 (2), type 1 = icon (2), image count (2)
+//   an entry an image, 16 bytes: width, height (1 each, 0 standing for 256), colour count 0,
+//     reserved 0, colour planes 1 (2), bits a pixel 32 (2), the image's length (4), its
+//     offset from the file's start (4)
+//   the images, in the entries' order
+constexpr size_t kIcoHeaderBytes = 6, kIcoEntryBytes = 16;
+constexpr int kIcoMaxSize = 256;
+
+void PutLittle(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+bool WriteIco(const png::IndexedImage& source, const std::vector<int>& sizes, const char* path) {
+  std::vector<std::vector<uint8_t>> images;
+  for (int size : sizes) {
+    Rgba icon = Square(source, size);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!png::EncodeRgba(icon.width, icon.height, icon.pixels, bytes, error)) return false;
+    images.push_back(std::move(bytes));
+  }
+  std::vector<uint8_t> out;
+  PutLittle(out, 0, 2);
+  PutLittle(out, 1, 2);
+  PutLittle(out, uint32_t(sizes.size()), 2);
+  size_t offset = kIcoHeaderBytes + kIcoEntryBytes * sizes.size();
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    PutLittle(out, uint32_t(sizes[i] % kIcoMaxSize), 1);
+    PutLittle(out, uint32_t(sizes[i] % kIcoMaxSize), 1);
+    PutLittle(out, 0, 1);
+    PutLittle(out, 0, 1);
+    PutLittle(out, 1, 2);
+    PutLittle(out, 32, 2);
+    PutLittle(out, uint32_t(images[i].size()), 4);
+    PutLittle(out, uint32_t(offset), 4);
+    offset += images[i].size();
+  }
+  for (const std::vector<uint8_t>& image : images)
+    out.insert(out.end(), image.begin(), image.end());
+  return WriteBytes(path, out);
+}
+
+// "16,32,48": sizes of 1 to `most`; empty for anything else.
+std::vector<int> SizeList(const std::string& text, int most) {
+  std::vector<int> sizes;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    std::string one = text.substr(start, end - start);
+    int size =
+        one.empty() || one.size() > 4 || one.find_first_not_of("0123456789") != std::string::npos
+            ? 0
+            : std::atoi(one.c_str());
+    if (size < 1 || size > most) return {};
+    sizes.push_back(size);
+    start = end + 1;
+  }
+  return sizes;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: icon_tool cut ART.png X0 Y0 X1 Y1 OUT.png | png ICON.png SIZE OUT.png"
-               " | cpp ICON.png SIZE OUT.cpp\n");
+               " | cpp ICON.png SIZE OUT.cpp | ico ICON.png SIZE,SIZE... OUT.ico\n");
   return 2;
 }
 
@@ -132,7 +196,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool cut = args.size() == 7 && args[0] == "cut";
-  bool square = args.size() == 4 && (args[0] == "png" || args[0] == "cpp");
+  bool square = args.size() == 4 && (args[0] == "png" || args[0] == "cpp" || args[0] == "ico");
   if (!cut && !square) return Usage();
   png::IndexedImage source;
   std::string error;
@@ -145,6 +209,10 @@ int main(int argc, char** argv) {
   if (cut) {
     written = Cut(source, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                   std::atoi(argv[6]), out);
+  } else if (args[0] == "ico") {
+    std::vector<int> sizes = SizeList(argv[3], kIcoMaxSize);
+    if (sizes.empty()) return Usage();
+    written = WriteIco(source, sizes, out);
   } else {
     int size = std::atoi(argv[3]);
     if (size < 1 || size > 1024) return Usage();

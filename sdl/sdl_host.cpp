@@ -5,8 +5,9 @@
 // the input the window thread gathered.
 #include "sdl/sdl_host.h"
 
-#include <sched.h>
+#ifdef __linux__
 #include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,8 +48,10 @@ struct SdlHost::State {
 };
 
 SdlHost::SdlHost(HostConfig config) : state_(std::make_unique<State>(std::move(config))) {
+#ifdef __linux__
   // Waits end within microseconds of their time, not the default 50.
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+#endif
   Shared& s = state_->shared;
   s.window = s.config.window;
   s.synth = std::make_unique<frontend::SpeakerSynth>(kSampleRate);
@@ -163,7 +166,7 @@ void SdlHost::Sleep(platform::Cycles until, bool onInput) {
   // that comes meanwhile (the stop watch or the window thread) still ends it.
   while (!ended() && frontend::MonotonicNanos() < deadline) {
     lock.unlock();
-    sched_yield();
+    std::this_thread::yield();
     lock.lock();
   }
 }

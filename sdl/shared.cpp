@@ -3,22 +3,15 @@
 // What the SDL host's threads share: waking the window thread, and quitting as input.
 #include "sdl/shared.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include "sdl/sound.h"
 #include "sdl/x11_window.h"
 
 namespace sdlhost {
 
 Shared::Shared(HostConfig hostConfig)
-    : config(std::move(hostConfig)),
-      wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      soundRest(kAudioRestSeconds) {}
+    : config(std::move(hostConfig)), wakeFd(MakeWakeCount()), soundRest(kAudioRestSeconds) {}
 
-Shared::~Shared() {
-  if (wakeFd >= 0) close(wakeFd);
-}
+Shared::~Shared() { CloseWakeCount(wakeFd); }
 
 void Shared::RequestQuit() {
   std::lock_guard<std::mutex> lock(mutex);
@@ -48,11 +41,7 @@ void Shared::Wake() {
   // A window thread waiting on the X connection wakes on the count. One waiting through SDL,
   // or polling for joysticks, is woken as below; while it waits on X the event it finds
   // later costs nothing more than its place in SDL's queue, as SDL is not waiting.
-  if (wakeFd >= 0) {
-    uint64_t one = 1;
-    ssize_t ignored = write(wakeFd, &one, sizeof one);
-    (void)ignored;  // a full count wakes it all the same
-  }
+  AddWake(wakeFd);
   if (sticksPresent) {
     std::lock_guard<std::mutex> lock(pollMutex);
     pollWake = true;

@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -71,6 +72,19 @@ void WatchXWindow(SDL_Window* window) {
 void ForgetXWindow() {
   g_xWindow = 0;
   g_display = nullptr;
+}
+
+int MakeWakeCount() { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+
+void AddWake(int wakeFd) {
+  if (wakeFd < 0) return;
+  uint64_t one = 1;
+  ssize_t ignored = write(wakeFd, &one, sizeof one);
+  (void)ignored;  // a full count wakes it all the same
+}
+
+void CloseWakeCount(int wakeFd) {
+  if (wakeFd >= 0) close(wakeFd);
 }
 
 bool WaitOnX(int wakeFd, int timeoutMs) {

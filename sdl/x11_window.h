@@ -27,6 +27,11 @@ void ForgetXWindow();                   // the window was closed by the host its
 // already destroyed; a lost window gets that word from us.
 void BeforeDestroy(SDL_Window* window);
 
+// ---- The wake count, for the wait: made and closed with the shared state ----
+int MakeWakeCount();              // an eventfd, nonblocking; -1 for none
+void AddWake(int wakeFd);         // any thread; nothing for -1
+void CloseWakeCount(int wakeFd);  // nothing for -1
+
 // ---- Waiting (the window thread) ----
 // Waits on the watched window's X connection and on `wakeFd` (an eventfd, emptied here) for
 // at most `timeoutMs` (-1: no limit), after flushing what Xlib holds for the server; no wait
