@@ -108,6 +108,13 @@ inline bool ShowsOneOf(const Screen& screen, const std::vector<Picture>& frames)
   return false;
 }
 
+// Whether `screen`, a window's own grab, shows one of `frames` below the targets.
+inline bool ShowsOneBelowTargets(const Screen& screen, const std::vector<Picture>& frames) {
+  for (const Picture& frame : frames)
+    if (Shows(screen, 0, 0, frame, kBelowTargets)) return true;
+  return false;
+}
+
 // The id of the window named `name` (a regular expression) on `display`, or empty.
 inline std::string FindWindow(const std::string& display, const std::string& name) {
   std::string id =

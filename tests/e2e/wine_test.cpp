@@ -96,8 +96,9 @@ class WineWindow : public RealWindow {
 
   // blorp.exe with `args` under wine, its sound to `pulse`, its settings the test's.
   void StartWindows(const fixtures::PulseServer& pulse, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/timeout", "-k",  "10", std::to_string(kGameSeconds),
-                                     Wine(),             exe_, "--config", "settings.ini"};
+    std::vector<std::string> argv = {
+        "/usr/bin/timeout", "-k",          "10", std::to_string(kGameSeconds), Wine(), exe_,
+        "--config",         "settings.ini"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = WineEnvironment();
     env.push_back("DISPLAY=" + display_);
@@ -129,11 +130,12 @@ TEST_F(WineWindow, RecordedGameShowsAsTheHeadlessReplaySoundsSavesAShotAndCloses
   std::string id = WaitForWindow();
   ASSERT_FALSE(id.empty()) << "wine never showed the game's window\n" << Errors();
   Xdo("windowactivate --sync " + id);
-  // In play once the window shows the first frame of play (the status bar below the targets).
+  // In play once the window shows a frame of play (the status bar below the targets): under
+  // wine the first may stand too briefly to be seen.
   ASSERT_TRUE(WaitUntil(60s,
                         [&] {
-                          return game_.Ended() || Shows(GrabScreen(x_, id), 0, 0,
-                                                        headless_.frames.front(), kBelowTargets);
+                          return game_.Ended() ||
+                                 ShowsOneBelowTargets(GrabScreen(x_, id), headless_.frames);
                         }) &&
               !game_.Ended())
       << "the window never showed the game\n"
