@@ -48,9 +48,9 @@ void PrepareStandardStreams() {
   if (missing && AttachConsole(ATTACH_PARENT_PROCESS)) {
     for (int fd = 0; fd <= 2; ++fd) {
       if (Usable(GetStdHandle(which[fd]))) continue;
-      HANDLE console = CreateFileW(fd == 0 ? L"CONIN$" : L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr);
+      HANDLE console =
+          CreateFileW(fd == 0 ? L"CONIN$" : L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
       if (console != INVALID_HANDLE_VALUE)
         Adopt(which[fd], fd, console, fd == 0 ? _O_RDONLY : _O_WRONLY);
     }

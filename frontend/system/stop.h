@@ -19,7 +19,7 @@ void SetStopHandler(void (*onStop)());
 // ---- The bell (any thread; ringing also from the handler) ----
 // Made once and never closed, so that a late ring never reaches a handle since given to
 // another file.
-bool MakeStopBell();  // before a handler may ring (a ring before is lost); false: none had
+bool MakeStopBell();     // before a handler may ring (a ring before is lost); false: none had
 void RingStopBell();     // async-signal-safe: wakes WaitForStopBell, or its next call
 void WaitForStopBell();  // returns once the bell has rung since it last returned
 
