@@ -25,6 +25,7 @@
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
 #include "tests/sdl/sdl_support.h"
+#include "tests/support/data_files.h"
 
 namespace {
 
@@ -232,9 +233,8 @@ TEST(Host, BoundKeysGiveTheOriginalKeystrokeAndTheMuteKeyStaysTheWindows) {
 // then keeps it. A host taken down without ending (a replay's on its way out) keeps nothing.
 TEST(Host, EndHandsThePlayersChangesBackOnce) {
   NoDisplay();
-  char folder[] = "/tmp/blorp-host-end-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string path = std::string(folder) + "/blorp.conf";
+  fixtures::TempDir folder;
+  const std::string path = (folder.path() / "blorp.conf").string();
   auto fileText = [&] {
     std::string text;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -266,8 +266,6 @@ TEST(Host, EndHandsThePlayersChangesBackOnce) {
     EXPECT_EQ(fileText(), "") << "handed back a second time";
   }
   EXPECT_EQ(fileText(), "");
-  std::remove(path.c_str());
-  rmdir(folder);
 }
 
 TEST(Host, SleepsUntilItsTimeAndTheClockGoesOn) {

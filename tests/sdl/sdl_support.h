@@ -19,6 +19,7 @@
 
 #include "platform/machine.h"
 #include "sdl/sdl_host.h"
+#include "tests/sdl/environment.h"
 #include "tests/support/wait.h"
 
 using namespace std::chrono_literals;
