@@ -276,6 +276,22 @@ inline bool Shows(const Screen& screen, int x0, int y0, const Picture& frame, in
   return true;
 }
 
+// Whether the picture anywhere in `screen` is one of `frames`.
+inline bool ShowsOneOf(const Screen& screen, const std::vector<Picture>& frames) {
+  for (int y = 0; y + kWindowHeight <= screen.height; ++y)
+    for (int x = 0; x + kWindowWidth <= screen.width; ++x)
+      for (const Picture& frame : frames)
+        if (Shows(screen, x, y, frame)) return true;
+  return false;
+}
+
+// The id of the window named `name` (a regular expression) on `display`, or empty.
+inline std::string FindWindow(const std::string& display, const std::string& name) {
+  std::string id =
+      Capture("DISPLAY=" + display + " xdotool search --name '" + name + "' 2>/dev/null");
+  return id.substr(0, id.find('\n'));
+}
+
 // Rows of the game's picture that show a key was read: the cannon's, which Left and Right
 // move, and the status bar's, whose shot count Up changes once the shot (and a hit's tones,
 // which drop keys) is over. The targets above row 36 move every frame.

@@ -27,21 +27,6 @@ namespace e2e {
 namespace {
 
 constexpr char kSocket[] = "blorp-wayland";
-// Whether the picture anywhere in `screen` is one of `frames`.
-bool ShowsOneOf(const Screen& screen, const std::vector<Picture>& frames) {
-  for (int y = 0; y + kWindowHeight <= screen.height; ++y)
-    for (int x = 0; x + kWindowWidth <= screen.width; ++x)
-      for (const Picture& frame : frames)
-        if (Shows(screen, x, y, frame)) return true;
-  return false;
-}
-
-// The id of the window named `name` (a regular expression) on `display`, or empty.
-std::string FindWindow(const std::string& display, const std::string& name) {
-  std::string id =
-      Capture("DISPLAY=" + display + " xdotool search --name '" + name + "' 2>/dev/null");
-  return id.substr(0, id.find('\n'));
-}
 
 // ---- The fixture: RealWindow's Xvfb and folder, and a weston of the test's own ----
 class Weston : public RealWindow {

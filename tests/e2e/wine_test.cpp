@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "tests/e2e/real_window.h"
-#include "tests/e2e/replayed_frames.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/sound_runs.h"
 
@@ -110,7 +109,7 @@ class WineWindow : public RealWindow {
   // The game's window, once wine has made it (120 s at most: wine starts slowly).
   std::string WaitForWindow() {
     std::string id;
-    WaitUntil(120s, [&] {
+    fixtures::WaitUntil(120s, "wine to show the game's window", [&] {
       id = FindWindow(display_, "^BLORP$");
       return !id.empty() || game_.Ended();
     });
@@ -130,23 +129,35 @@ TEST_F(WineWindow, RecordedGameShowsAsTheHeadlessReplaySoundsSavesAShotAndCloses
   std::string id = WaitForWindow();
   ASSERT_FALSE(id.empty()) << "wine never showed the game's window\n" << Errors();
   Xdo("windowactivate --sync " + id);
-  // In play once the window shows a frame of play (the status bar below the targets): under
-  // wine the first may stand too briefly to be seen.
-  ASSERT_TRUE(WaitUntil(60s,
-                        [&] {
-                          return game_.Ended() ||
-                                 ShowsOneBelowTargets(GrabScreen(x_, id), headless_.frames);
-                        }) &&
+  // In play once the window shows a frame of play below the targets (under wine the first may
+  // stand too briefly to be seen) and its status bar is drawn.
+  ASSERT_TRUE(fixtures::WaitUntil(60s, "the window to show the game in play",
+                                  [&] {
+                                    if (game_.Ended()) return true;
+                                    Screen now = Grab(x_, id);
+                                    if (!InPlay(now)) return false;
+                                    for (const Picture& frame : headless_.frames)
+                                      if (Shows(now, 0, 0, frame, kCannonRows.from)) return true;
+                                    return false;
+                                  }) &&
               !game_.Ended())
-      << "the window never showed the game\n"
       << Errors();
-  KeysByPicture keys([&] { return GrabScreen(x_, id); },
-                     [&](const std::string& key) { Xdo("key " + key); });
-  ASSERT_EQ(keys.PressEach({"Up", "Right", "Up", "Right"}), "") << Errors();
+  // Each key once the last has shown (a shot counted, the cannon moved): the game takes one
+  // key a frame, and none while a hit's tones sound.
+  for (auto [key, rows] : {std::pair{"Up", kScoreRows},
+                           {"Right", kCannonRows},
+                           {"Up", kScoreRows},
+                           {"Right", kCannonRows}})
+    ASSERT_TRUE(KeyShows(
+        key, rows, [&] { return Grab(x_, id); }, [&] { Xdo(std::string("key ") + key); }))
+        << Errors();
+  // Below the targets nothing changes after the last move.
+  Screen last = Grab(x_, id);
 
   Xdo("key F12");
   fs::path shot = dir_.path() / "shots" / "blorp0001.png";
-  EXPECT_TRUE(WaitUntil(30s, [&] { return fs::exists(shot) && fs::file_size(shot) > 0; }))
+  EXPECT_TRUE(fixtures::WaitUntil(30s, "F12's screenshot",
+                                  [&] { return fs::exists(shot) && fs::file_size(shot) > 0; }))
       << "F12 saved no " << shot << "\n"
       << Errors();
 
@@ -163,8 +174,11 @@ TEST_F(WineWindow, RecordedGameShowsAsTheHeadlessReplaySoundsSavesAShotAndCloses
 
   // The demo recorded under wine, replayed by the native program headless: the same digest,
   // and the picture the window showed last is its last frame.
-  ExpectTheReplayEndsAsShown(dir_.path(), "played.demo", Errors(), keys.last,
-                             headless_.frames.front());
+  Replay replay = ReplayHeadless(dir_.path(), "played.demo");
+  ASSERT_FALSE(replay.frames.empty()) << replay.report;
+  EXPECT_EQ(LineOf(replay.report, "digest"), LineOf(Errors(), "digest")) << replay.report;
+  EXPECT_TRUE(Shows(last, 0, 0, replay.frames.back(), kCannonRows.from));
+  EXPECT_FALSE(Shows(last, 0, 0, headless_.frames.front(), kCannonRows.from));
 }
 
 }  // namespace
