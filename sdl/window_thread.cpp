@@ -67,7 +67,11 @@ void WindowThread::StartUp() {
     SDL_StopTextInput();
   }
   if (!real) {
+#ifdef _WIN32
+    Say("blorp: no display: " + why + "\n");  // Windows has no variable that names one
+#else
     Say("blorp: no display: " + why + "; is DISPLAY or WAYLAND_DISPLAY set?\n");
+#endif
   } else if (std::string unusable = Video::Unusable(); !unusable.empty()) {
     real = false;
     Say("blorp: no usable display: " + unusable +
