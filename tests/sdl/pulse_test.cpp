@@ -46,7 +46,8 @@ int ThreadsNamed(const std::string& name) {
 }
 
 // Waits for this process to have `want` threads named `name`: a device closed to rest ends
-// its thread just after the host says it rests.
+// its thread just after the host says it rests, and a stream's thread names itself just after
+// it starts.
 ::testing::AssertionResult ThreadsNamedBy(const std::string& name, int want) {
   return fixtures::WaitUntil(10s, std::to_string(want) + " threads named " + name,
                              [&] { return ThreadsNamed(name) == want; });
@@ -118,7 +119,8 @@ TEST(Pulse, TheServerAsksRarelyAndAPokeUpdatesAtOnce) {
   Updates updates;
   auto out = sdlhost::PulseOutput::Open(kRate, kStart, &Update, &NoteLost, &updates);
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(ThreadsNamed("blorp-sound"), 1);
+  // The loop's thread names itself once it runs, which may be a moment after the open.
+  EXPECT_TRUE(ThreadsNamedBy("blorp-sound", 1));
   EXPECT_EQ(server.Streams(), 1);
   EXPECT_LE(out->DelaySeconds(), 0.02) << "from a change to its mixing";
   uint64_t from = frontend::MonotonicNanos();
@@ -196,7 +198,7 @@ TEST_F(PulseHost, WhenTheServerGoesItGoesOnSilent) {
     ASSERT_TRUE(tones::Rests(host));
     host.Speaker(184);
     ASSERT_TRUE(tones::Opens(host));
-    EXPECT_EQ(ThreadsNamed("blorp-sound"), 1);
+    EXPECT_TRUE(ThreadsNamedBy("blorp-sound", 1));
     server().Kill();
     EXPECT_TRUE(tones::Rests(host)) << "the stream closes once its server is gone";
     EXPECT_TRUE(ThreadsNamedBy("blorp-sound", 0));
