@@ -9,6 +9,7 @@
 const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const h = require('./harness.js');
 
@@ -19,6 +20,22 @@ const kNoProgram = process.env.BLORP_PROGRAM ? false : 'the desktop program is n
 async function downloadsTo(page, dir) {
   const cdp = await page.target().createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+}
+
+// Runs `body(page, dir)` on a game (the real time of day, `frames` shown) whose downloads go
+// to a folder of its own, removed afterwards; the page must have thrown nothing.
+async function withDownloads(body, { frames = 1 } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'blorp-downloads-'));
+  try {
+    await h.withBrowser(async ({ browser, url }) => {
+      const page = await h.openGame(browser, url, { frames, tod: null });
+      await downloadsTo(page, dir);
+      await body(page, dir);
+      assert.deepStrictEqual(page.errors, []);
+    });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 // Waits until `file` holds `size` bytes (the browser writes a download under another name
@@ -100,5 +117,5 @@ async function pick(page, file) {
   await chooser.accept([file]);
 }
 
-module.exports = { kDemos, kNoProgram, downloadsTo, downloaded, runStarted, recordingStarted,
+module.exports = { kDemos, kNoProgram, downloadsTo, withDownloads, downloaded, runStarted, recordingStarted,
   playSomeKeys, leaveGame, desktopReplay, digestLines, expected, drop, pick };

@@ -5,8 +5,6 @@
 'use strict';
 const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
-const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 const h = require('./harness.js');
@@ -34,23 +32,8 @@ async function recordFrames(page, dir, count, { leave = false, n = 1 } = {}) {
   return { ...got, file };
 }
 
-// Runs `body(page, dir)` on a page whose downloads go to a folder of its own.
-async function withDownloads(body) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'blorp-picture-'));
-  try {
-    await h.withBrowser(async ({ browser, url }) => {
-      const page = await h.openGame(browser, url, { frames: 1, tod: null });
-      await d.downloadsTo(page, dir);
-      await body(page, dir);
-      assert.deepStrictEqual(page.errors, []);
-    });
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
-
 test('the canvas shows the desktop\'s frames of the same game, pixel for pixel', async () => {
-  await withDownloads(async (page, dir) => {
+  await d.withDownloads(async (page, dir) => {
     await page.click('#record');
     const got = await recordFrames(page, dir, kFrames);
     assert.strictEqual(got.frames.length, kFrames);
@@ -88,7 +71,7 @@ test('the picture is placed as on the desktop, centred, and follows the window',
 
 test('play puts only what changed, the canvas still the desktop\'s, the next game too', async () => {
   const kPlay = 30, kWhole = 320 * 200;
-  await withDownloads(async (page, dir) => {
+  await d.withDownloads(async (page, dir) => {
     await page.click('#record');
     const first = await recordFrames(page, dir, kPlay, { leave: true });
     assert.deepStrictEqual(first.frames, desktopFrames(first.file, kPlay));

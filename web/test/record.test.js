@@ -4,8 +4,6 @@
 // played; the download is a demo the desktop replays to what the page showed and sounded.
 'use strict';
 const assert = require('node:assert');
-const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 const h = require('./harness.js');
@@ -16,75 +14,59 @@ const status = (page) => page.evaluate(() => document.getElementById('status').t
 const recordings = (page) => page.evaluate(() => window.blorpTest.recordings);
 
 test('a game recorded in the page replays on the desktop to the digest the page showed', { skip: d.kNoProgram }, async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'blorp-record-'));
-  try {
-    await h.withBrowser(async ({ browser, url }) => {
-      // The real time of day: the game's seed is the page's, as a player's is.
-      const page = await h.openGame(browser, url, { frames: 3, tod: null });
-      await d.downloadsTo(page, dir);
-      assert.strictEqual(await page.evaluate(() => document.getElementById('record').textContent), 'Record');
-      await page.click('#record');
-      const from = await d.recordingStarted(page);
-      assert.strictEqual(await page.evaluate(() => document.getElementById('record').textContent), 'Stop recording');
-      await h.waitFrames(page, from + 5);
-      await h.snapshot(page, 'demo-recording');
-      // Steer and fire, each key once the game has shown a frame since the last.
-      await d.playSomeKeys(page);
-      await page.click('#record');  // Stop
-      const [recorded] = await h.until(page, () => window.blorpTest.recordings.length === 1 &&
-        window.blorpTest.recordings, { what: 'the recording to end', timeout: 20000 });
-      assert.strictEqual(recorded.name, 'blorp0001.demo');
-      const said = await status(page);
-      assert.match(said, /^demo blorp0001\.demo: \d+ frames$/);
-      assert.strictEqual(said, recorded.text.split('\n')[0], 'the desktop\'s line for its end');
-      assert.strictEqual(await page.evaluate(() => document.getElementById('record').textContent), 'Record');
-      const file = await d.downloaded(path.join(dir, recorded.name), recorded.size);
-      const desktop = d.desktopReplay(file);
-      const frames = Number(said.match(/: (\d+) frames/)[1]);
-      assert.strictEqual(desktop.outcome, `replay finished at frame ${frames}, exit code 0`);
-      assert.strictEqual(desktop.digest, d.digestLines(recorded.text), 'what the page showed and sounded');
-      assert.match(desktop.digest, /shots [1-9]\d* hits \d+$/, 'the keys were played');
-      assert.deepStrictEqual(page.errors, []);
-    });
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
+  // The real time of day: the game's seed is the page's, as a player's is.
+  await d.withDownloads(async (page, dir) => {
+    assert.strictEqual(await page.evaluate(() => document.getElementById('record').textContent), 'Record');
+    await page.click('#record');
+    const from = await d.recordingStarted(page);
+    assert.strictEqual(await page.evaluate(() => document.getElementById('record').textContent), 'Stop recording');
+    await h.waitFrames(page, from + 5);
+    await h.snapshot(page, 'demo-recording');
+    // Steer and fire, each key once the game has shown a frame since the last.
+    await d.playSomeKeys(page);
+    await page.click('#record');  // Stop
+    const [recorded] = await h.until(page, () => window.blorpTest.recordings.length === 1 &&
+      window.blorpTest.recordings, { what: 'the recording to end', timeout: 20000 });
+    assert.strictEqual(recorded.name, 'blorp0001.demo');
+    const said = await status(page);
+    assert.match(said, /^demo blorp0001\.demo: \d+ frames$/);
+    assert.strictEqual(said, recorded.text.split('\n')[0], 'the desktop\'s line for its end');
+    assert.strictEqual(await page.evaluate(() => document.getElementById('record').textContent), 'Record');
+    const file = await d.downloaded(path.join(dir, recorded.name), recorded.size);
+    const desktop = d.desktopReplay(file);
+    const frames = Number(said.match(/: (\d+) frames/)[1]);
+    assert.strictEqual(desktop.outcome, `replay finished at frame ${frames}, exit code 0`);
+    assert.strictEqual(desktop.digest, d.digestLines(recorded.text), 'what the page showed and sounded');
+    assert.match(desktop.digest, /shots [1-9]\d* hits \d+$/, 'the keys were played');
+  }, { frames: 3 });
 });
 
 test('a recorded game that ends by itself is downloaded whole; the next is blorp0002.demo', { skip: d.kNoProgram }, async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'blorp-record-'));
-  try {
-    await h.withBrowser(async ({ browser, url }) => {
-      const page = await h.openGame(browser, url, { frames: 3, tod: null });
-      await d.downloadsTo(page, dir);
-      // Between games the controls have the keys: Record is reached and pressed by keyboard.
-      await d.leaveGame(page);
-      for (let i = 0; i < 12 && (await page.evaluate(() => document.activeElement.id)) !== 'record'; ++i)
-        await page.keyboard.press('Tab');
-      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'record', 'Tab reaches Record');
-      await page.keyboard.press('Enter');
-      for (const [n, name] of [[1, 'blorp0001.demo'], [2, 'blorp0002.demo']]) {
-        const from = await d.recordingStarted(page, n);
-        await h.waitFrames(page, from + 3);
-        await page.keyboard.press('ArrowUp');
-        await h.waitFrames(page, from + 6);
-        await d.leaveGame(page);  // the game's own end
-        const recorded = (await h.until(page, (k) => window.blorpTest.recordings.length === k &&
-          window.blorpTest.recordings, { arg: n, what: `recording ${n} to end` }))[n - 1];
-        assert.strictEqual(recorded.name, name);
-        const file = await d.downloaded(path.join(dir, name), recorded.size);
-        const desktop = d.desktopReplay(file);
-        assert.match(desktop.outcome, /^replay finished at frame \d+, exit code 0$/, name);
-        assert.strictEqual(desktop.digest, d.digestLines(recorded.text), name);
-        assert.ok(await h.box(page, '#again'), 'Play again offered');
-        if (n === 1) await page.click('#record');
-      }
-      assert.deepStrictEqual((await recordings(page)).map((r) => r.name), ['blorp0001.demo', 'blorp0002.demo']);
-      assert.deepStrictEqual(page.errors, []);
-    });
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
+  await d.withDownloads(async (page, dir) => {
+    // Between games the controls have the keys: Record is reached and pressed by keyboard.
+    await d.leaveGame(page);
+    for (let i = 0; i < 12 && (await page.evaluate(() => document.activeElement.id)) !== 'record'; ++i)
+      await page.keyboard.press('Tab');
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'record', 'Tab reaches Record');
+    await page.keyboard.press('Enter');
+    for (const [n, name] of [[1, 'blorp0001.demo'], [2, 'blorp0002.demo']]) {
+      const from = await d.recordingStarted(page, n);
+      await h.waitFrames(page, from + 3);
+      await page.keyboard.press('ArrowUp');
+      await h.waitFrames(page, from + 6);
+      await d.leaveGame(page);  // the game's own end
+      const recorded = (await h.until(page, (k) => window.blorpTest.recordings.length === k &&
+        window.blorpTest.recordings, { arg: n, what: `recording ${n} to end` }))[n - 1];
+      assert.strictEqual(recorded.name, name);
+      const file = await d.downloaded(path.join(dir, name), recorded.size);
+      const desktop = d.desktopReplay(file);
+      assert.match(desktop.outcome, /^replay finished at frame \d+, exit code 0$/, name);
+      assert.strictEqual(desktop.digest, d.digestLines(recorded.text), name);
+      assert.ok(await h.box(page, '#again'), 'Play again offered');
+      if (n === 1) await page.click('#record');
+    }
+    assert.deepStrictEqual((await recordings(page)).map((r) => r.name), ['blorp0001.demo', 'blorp0002.demo']);
+  }, { frames: 3 });
 });
 
 test('Record and Play a demo sit off the picture in every layout, and are at hand after a game', async () => {
