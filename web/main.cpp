@@ -137,6 +137,13 @@ EMSCRIPTEN_KEEPALIVE const char* webhost_end_recording(int code, int digest) {
   text = host.EndRecording(code, digest != 0);
   return text.c_str();
 }
+// Empty when webhost::kDemoFolder/`name` would be replayed, else the desktop's line refusing
+// it. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* webhost_check_demo(const char* name) {
+  static std::string refusal;
+  refusal = host.CheckDemo(name);
+  return refusal.c_str();
+}
 // Replays webhost::kDemoFolder/`name` over the page; ends as webhost_play does.
 EMSCRIPTEN_KEEPALIVE void webhost_replay(const char* name, int digest) {
   host.Replay(name, digest != 0);

@@ -189,18 +189,31 @@ std::string WebHost::EndRecording(int code, bool digest) {
   return text;
 }
 
+namespace {
+// The demo `name` in kDemoFolder read as the desktop's --play reads it, on the page's data file.
+// Opened from its folder, so that what is said of it names it as the player's file.
+std::unique_ptr<frontend::DemoOpenResult> OpenPageDemo(const std::string& name) {
+  auto opened = std::make_unique<frontend::DemoOpenResult>();
+  if (chdir(kDemoFolder) == 0) {
+    *opened = frontend::OpenDemo(name, kDataPath, false);
+    chdir("/");
+  } else {
+    opened->status = frontend::DemoStatus::kUnreadable;
+    opened->message = name + ": cannot read the demo";
+  }
+  return opened;
+}
+}  // namespace
+
+std::string WebHost::CheckDemo(const std::string& name) {
+  std::unique_ptr<frontend::DemoOpenResult> opened = OpenPageDemo(name);
+  return opened->status == frontend::DemoStatus::kOk ? "" : opened->message;
+}
+
 void WebHost::Replay(const std::string& name, bool digest) {
   Prepare();
   state.report.clear();
-  // Opened from its folder, so that what is said of it names it as the player's file.
-  state.opened = std::make_unique<frontend::DemoOpenResult>();
-  if (chdir(kDemoFolder) == 0) {
-    *state.opened = frontend::OpenDemo(name, kDataPath, false);
-    chdir("/");
-  } else {
-    state.opened->status = frontend::DemoStatus::kUnreadable;
-    state.opened->message = name + ": cannot read the demo";
-  }
+  state.opened = OpenPageDemo(name);
   const frontend::DemoOpenResult& opened = *state.opened;
   if (opened.status != frontend::DemoStatus::kOk) {
     state.report = opened.message + "\n";

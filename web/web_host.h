@@ -40,6 +40,10 @@ class WebHost final : public platform::Host {
   // the desktop's line for the end of its recording, with the digest of what was shown and
   // the game's counts after it when `digest`. Empty when no recording ran.
   std::string EndRecording(int code, bool digest);
+  // Whether the demo `name` in kDemoFolder would be played: empty when it would, else the
+  // desktop's line refusing it. The page asks before it leaves a running game for the demo,
+  // so that one refused leaves the game as it was.
+  std::string CheckDemo(const std::string& name);
   // Replays the demo `name` in kDemoFolder over the page at its recorded pace, with sound;
   // Escape or a restart request leaves it. Ends as Play does, the report kept for Report().
   void Replay(const std::string& name, bool digest);

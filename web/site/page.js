@@ -13,7 +13,7 @@
   const sidePanel = $('side');
   const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: testing });
   const test = { frames: [], frameTimes: [], samples: [], speaker: [], ends: [], sampleRate: 0, playAt: [], shots: [], callbacks: [], keys: [], taps: [],
-    runs: [], recordings: [], replays: [], fits: [] };
+    runs: [], recordings: [], replays: [], refusals: [], fits: [] };
   const digesting = testing && !params.has('nodigest');  // the benchmarks measure without
   if (testing) {
     window.blorpTest = test;
@@ -737,7 +737,7 @@
     return text;
   }
   // A demo of the player's, picked or dropped: played over whatever is running. One bigger than
-  // the page can hold is refused unread.
+  // the page can hold is refused unread, one the replay would refuse before anything is left.
   function useDemo(file) {
     if (!mod) return;
     const most = numbers.demo.maxBytes;
@@ -749,8 +749,28 @@
     // Its name names it in what is said of it, in one line; one no file could have becomes 'demo'.
     const shown = file.name.replace(/[\x00-\x1f\x7f]/g, '?');
     const name = /^\.*$|\//.test(shown) || shown.length > 200 ? 'demo' : shown;
-    file.arrayBuffer().then((bytes) => start({ kind: 'replay', name, bytes: new Uint8Array(bytes) }),
-      () => say(`Your demo ${file.name} could not be read.`));
+    file.arrayBuffer().then((buffer) => {
+      const bytes = new Uint8Array(buffer);
+      // Read first as the replay reads it, on the data file the game has (one of the player's
+      // still to come is the replay's to judge): a demo refused leaves what runs as it was.
+      if (!pendingData) {
+        const at = `${kDemoFolder}/${name}`;
+        mod.FS.writeFile(at, bytes);
+        // Called straight, not by ccall: with the game asleep ccall takes it for an async call.
+        const size = mod.lengthBytesUTF8(name) + 1;
+        const text = mod._malloc(size);
+        mod.stringToUTF8(name, text, size);
+        const refusal = mod.UTF8ToString(mod._webhost_check_demo(text));
+        mod._free(text);
+        mod.FS.unlink(at);
+        if (refusal) {
+          say(refusal);
+          if (testing) test.refusals.push({ name, report: refusal });
+          return;
+        }
+      }
+      start({ kind: 'replay', name, bytes });
+    }, () => say(`Your demo ${file.name} could not be read.`));
   }
   // A dropped file is a demo or a data file by its first bytes, whatever its name.
   function useDropped(file) {

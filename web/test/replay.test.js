@@ -2,7 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // Play a demo: the desktop's demos, picked or dropped on the page, play at their pace with
 // sound to the desktop's report and digest; Escape leaves one; a demo of another data file, a
-// damaged or an over-large one is refused in one line, the desktop's words where it has them.
+// damaged or an over-large one is refused in one line, the desktop's words where it has them,
+// and the game running goes on.
 'use strict';
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -18,6 +19,20 @@ const demo = (name) => path.join(d.kDemos, name);
 const replayEnded = async (page, n, timeout = 90000) => (await h.until(page, (k) =>
   window.blorpTest.replays.length >= k && window.blorpTest.replays,
 { arg: n, what: `replay ${n} to end`, timeout }))[n - 1];
+// Waits for the page's `n`th refusal of a demo, said before anything running was left for it.
+const refused = async (page, n) => (await h.until(page, (k) =>
+  window.blorpTest.refusals.length >= k && window.blorpTest.refusals,
+{ arg: n, what: `demo ${n} to be refused` }))[n - 1];
+// What the page has run so far; a refused demo leaves it be.
+const runsSoFar = (page) => page.evaluate(() => ({ runs: window.blorpTest.runs.map((r) => r.kind),
+  ends: window.blorpTest.ends.length, frames: window.blorpTest.frameTimes.length }));
+// The game that ran before a demo was refused still runs: no run started or ended since.
+async function playsOn(page, before, what) {
+  await h.waitFrames(page, before.frames + 10);
+  const now = await runsSoFar(page);
+  assert.deepStrictEqual(now.runs, before.runs, `${what}: no replay started`);
+  assert.strictEqual(now.ends, before.ends, `${what}: the game was not left`);
+}
 
 test('the desktop\'s demos play in the page to the desktop\'s report, picked or dropped', async () => {
   // keys.demo steers and fires with sounds, close.demo ends as a closed window, stick.demo
@@ -74,7 +89,7 @@ test('a demo plays at its pace and Escape leaves it, as on the desktop', { skip:
   });
 });
 
-test('a demo of another data file is refused with the desktop\'s words', { skip: d.kNoProgram }, async () => {
+test('a demo of another data file is refused with the desktop\'s words, and the game plays on', { skip: d.kNoProgram }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'blorp-replay-'));
   try {
     // The build's data file with one byte more: a data file the game takes, but another one.
@@ -91,10 +106,11 @@ test('a demo of another data file is refused with the desktop\'s words', { skip:
       await d.drop(page, 'other.dat', other);
       await d.runStarted(page, 'game', 2);
       await h.waitFrames(page, (await page.evaluate(() => window.blorpTest.runs.at(-1).frame)) + 3);
+      const before = await runsSoFar(page);
       await d.pick(page, path.join(dir, 'keys.demo'));
-      const ended = await replayEnded(page, 1, 20000);
-      assert.strictEqual(ended.report, words + '\n');
+      assert.strictEqual((await refused(page, 1)).report, words);
       assert.strictEqual(await status(page), words);
+      await playsOn(page, before, 'keys.demo');
       await h.snapshot(page, 'demo-refused');
       assert.deepStrictEqual(page.errors, []);
     });
@@ -103,7 +119,7 @@ test('a demo of another data file is refused with the desktop\'s words', { skip:
   }
 });
 
-test('a damaged or over-large demo is one line, and the page plays on', { skip: d.kNoProgram }, async () => {
+test('a damaged or over-large demo is one line, and the game plays on', { skip: d.kNoProgram }, async () => {
   const good = fs.readFileSync(demo('keys.demo'));
   const flipped = Buffer.from(good);
   flipped[12] ^= 0x01;  // in the program's name: the header's CRC fails
@@ -114,6 +130,7 @@ test('a damaged or over-large demo is one line, and the page plays on', { skip: 
   try {
     await h.withBrowser(async ({ browser, url }) => {
       const page = await h.openGame(browser, url, { frames: 3 });
+      const before = await runsSoFar(page);
       // The biggest the page takes is read whole: a demo with noughts after its end mark.
       const most = await page.evaluate(() => window.blorpTest.numbers.demo.maxBytes);
       const long = Buffer.alloc(most);
@@ -126,18 +143,14 @@ test('a damaged or over-large demo is one line, and the page plays on', { skip: 
         const words = desktop.stderr.trim().replace(/^blorp: /, '');
         assert.ok(words.startsWith(`${name}: demo `) && !words.includes('\n'), words);
         await d.drop(page, name, bytes);  // told from a data file by its first bytes
-        const ended = await replayEnded(page, i + 1, 20000);
-        assert.strictEqual(ended.report, words + '\n', name);
+        assert.strictEqual((await refused(page, i + 1)).report, words, name);
         assert.strictEqual(await status(page), words, name);
       }
       // A name that would break the line is told with a mark for what breaks it.
       await d.drop(page, 'two\nlines.demo', cut);
-      const named = await replayEnded(page, cases.length + 1, 20000);
-      assert.strictEqual(named.report, 'two?lines.demo: demo cut short inside its header\n');
-      assert.strictEqual(await status(page), named.report.trim());
-      // Bigger than the page holds: refused unread, and the game started since plays on.
-      await page.click('#again');
-      const from = await d.runStarted(page, 'game', 2);
+      assert.strictEqual((await refused(page, cases.length + 1)).report, 'two?lines.demo: demo cut short inside its header');
+      assert.strictEqual(await status(page), 'two?lines.demo: demo cut short inside its header');
+      // Bigger than the page holds: refused unread.
       const memory = await page.evaluate(() => window.blorpTest.memory());
       const big = Buffer.alloc(3 << 20);
       good.copy(big);
@@ -145,9 +158,7 @@ test('a damaged or over-large demo is one line, and the page plays on', { skip: 
       const said = await h.until(page, () => /big\.demo was not played/.test(document.getElementById('status').textContent) &&
         document.getElementById('status').textContent, { what: 'the big demo refused' });
       assert.match(said, /^Your demo big\.demo was not played: it is 3\.0 MB, and the page plays demos of at most \d+ MB\.$/);
-      await h.waitFrames(page, from + 10);
-      assert.deepStrictEqual(await page.evaluate(() => window.blorpTest.runs.map((r) => r.kind)),
-        ['game', ...cases.map(() => 'replay'), 'replay', 'game'], 'no replay started');
+      await playsOn(page, before, 'the refused demos');
       assert.strictEqual(await page.evaluate(() => window.blorpTest.memory()), memory);
       assert.deepStrictEqual(page.errors, []);
     });
