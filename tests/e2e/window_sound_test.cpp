@@ -11,37 +11,15 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/real_window.h"
 #include "tests/support/audio_tap.h"
+#include "tests/support/sound_runs.h"
 
 namespace e2e {
 namespace {
-
-struct SoundRun {
-  size_t start, length;  // samples
-};
-
-// Runs of sound between stretches of exact silence.
-std::vector<SoundRun> SoundRuns(const std::vector<float>& s) {
-  std::vector<SoundRun> runs;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == 0) ++i;
-    if (i == s.size()) break;
-    size_t start = i, quiet = 0, end = i;
-    while (i < s.size() && quiet < 480) {  // 10 ms of silence ends a run
-      if (s[i] != 0)
-        quiet = 0, end = i;
-      else
-        ++quiet;
-      ++i;
-    }
-    runs.push_back(SoundRun{start, end + 1 - start});
-  }
-  return runs;
-}
 
 int Crossings(const std::vector<float>& s, size_t from, size_t to) {
   int n = 0;
@@ -73,28 +51,27 @@ TEST_F(RealWindow, TonesSoundAtTheirPitchAndLength) {
   constexpr double kRate = 48000, kTick = 65536 / 1193182.0, kPulled = 0.06;
   ASSERT_GT(s.size(), size_t(0.2 * kRate)) << "the disk driver recorded less than 0.2 s";
 
-  std::vector<SoundRun> runs = SoundRuns(s);
+  std::vector<std::pair<size_t, size_t>> runs = fixtures::SoundRuns(s);
   ASSERT_GE(runs.size(), 2u) << "expected the shot and the leaving tone";
   // The shot's tone: the stretch of its first run at 6484.7 Hz (divisor 184), measured in
   // windows of 2.5 ms (32 crossings; the first falling tone, 5600 Hz, gives 28).
-  const SoundRun& shot = runs.front();
-  size_t window = 120, at = shot.start;
-  while (at + window <= shot.start + shot.length) {
+  const auto [shotStart, shotEnd] = runs.front();
+  size_t window = 120, at = shotStart;
+  while (at + window <= shotEnd) {
     int c = Crossings(s, at, at + window);
-    if (at > shot.start && (c < 30 || c > 35)) break;
+    if (at > shotStart && (c < 30 || c > 35)) break;
     at += window;
   }
-  double shotSeconds = double(at - shot.start) / kRate;
-  double shotHertz = Crossings(s, shot.start, at) / 2.0 / shotSeconds;
+  double shotSeconds = double(at - shotStart) / kRate;
+  double shotHertz = Crossings(s, shotStart, at) / 2.0 / shotSeconds;
   EXPECT_NEAR(shotHertz, 1193182.0 / 184, 1193182.0 / 184 * 0.02);
   // A tone of 3 ticks lasts between 2 and 3 ticks.
   EXPECT_GE(shotSeconds, 2 * kTick * (1 - kPulled));
   EXPECT_LE(shotSeconds, 3 * kTick * 1.05 + 0.0025);
 
-  const SoundRun& leaving = runs.back();
-  double leavingSeconds = double(leaving.length) / kRate;
-  double leavingHertz =
-      Crossings(s, leaving.start, leaving.start + leaving.length) / 2.0 / leavingSeconds;
+  const auto [leavingStart, leavingEnd] = runs.back();
+  double leavingSeconds = double(leavingEnd - leavingStart) / kRate;
+  double leavingHertz = Crossings(s, leavingStart, leavingEnd) / 2.0 / leavingSeconds;
   EXPECT_NEAR(leavingHertz, 1193182.0 / 5424, 6);
   EXPECT_GE(leavingSeconds, 2 * kTick * (1 - kPulled));
   EXPECT_LE(leavingSeconds, 3 * kTick * 1.05 + 0.003);
