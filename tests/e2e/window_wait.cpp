@@ -31,8 +31,7 @@ void SendKey(const std::string& key) {
   std::string tool = "xdotool", command = "key";
   char* argv[] = {tool.data(), command.data(), const_cast<char*>(key.c_str()), nullptr};
   pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) == 0)
-    waitpid(pid, nullptr, 0);
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) == 0) waitpid(pid, nullptr, 0);
 }
 
 bool IsWindowId(const std::string& id) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The blorp authors
 // What the packer tests share: a machine in mode 20, indexed images made to order, PNG files
-// of any kind (bad ones too), and running the blorppack program.
+// of any kind (bad ones too), and running the blorppack program and the icon tool.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ inline std::string WriteRawPng(const fixtures::TempDir& dir, const std::string& 
   return dir.Write(name, fixtures::RawPngBytes(png));
 }
 
-// ---- The blorppack program ----
+// ---- The programs: blorppack, icon_tool ----
 struct RunResult {
   int exitCode = -1;
   std::string out, err;
@@ -91,14 +91,13 @@ inline std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-// Runs blorppack with `args` (already quoted where needed), its output caught in a folder of
+// Runs `program` with `args` (already quoted where needed), its output caught in a folder of
 // its own. A run that would block (on a named pipe, say) is stopped after a minute, exit 124.
-inline RunResult RunPack(const std::string& args) {
+inline RunResult RunProgram(const std::string& program, const std::string& args) {
   fixtures::TempDir scratch;
   std::string out = (scratch.path() / "stdout.txt").string(),
               err = (scratch.path() / "stderr.txt").string();
-  std::string command =
-      std::string("timeout 60 ") + BLORPPACK_PATH + " " + args + " >" + out + " 2>" + err;
+  std::string command = "timeout 60 " + program + " " + args + " >" + out + " 2>" + err;
   int status = std::system(command.c_str());
   RunResult r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -106,5 +105,7 @@ inline RunResult RunPack(const std::string& args) {
   r.err = Slurp(err);
   return r;
 }
+
+inline RunResult RunPack(const std::string& args) { return RunProgram(BLORPPACK_PATH, args); }
 
 }  // namespace tools_test
