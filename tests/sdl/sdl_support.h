@@ -57,8 +57,10 @@ struct Played {
   std::vector<double> highSeconds, lowSeconds;  // each tone's two pitches, as long as asked
 };
 
-// Plays `count` tones, each once the device has rested; `check` is called with the device
-// resting before each tone (false) and with it open during the tone (true).
+// Plays `count` tones, each once the device has rested, and waits for it to rest after the
+// last, so that every fade-out has been played before the host goes (ending the host hears out
+// the last tone only for a bounded time, which a loaded machine can outlast); `check` is called
+// with the device resting before each tone (false) and with it open during the tone (true).
 inline void PlayAfterRests(sdlhost::SdlHost& host, int count, Played& played,
                            const std::function<void(bool sounding)>& check = {}) {
   const double hz = double(platform::kTimerHz);
@@ -88,6 +90,7 @@ inline void PlayAfterRests(sdlhost::SdlHost& host, int count, Played& played,
     played.highSeconds.push_back(double(low - on) / hz);
     played.lowSeconds.push_back(double(off - low) / hz);
   }
+  ASSERT_TRUE(Rests(host)) << "after the last tone";
 }
 
 // Each tone is one run of sound between exact silences, ramped in and out, as long as asked
