@@ -187,7 +187,7 @@ void RemoveStaleTemporaries(const std::string& folder, int ageSeconds) {
   const int64_t before = int64_t(std::time(nullptr)) - ageSeconds;
   for (const std::string& name : *names) {
     if (!IsTemporaryName(name)) continue;
-    std::string path = where + "/" + name;
+    std::string path = where + system::kPathSeparator + name;
     std::optional<system::Status> st = system::StatusOf(path, false);
     if (st && st->kind == Kind::kRegular && st->mine && st->changed < before)
       system::RemoveFile(path);
@@ -236,7 +236,7 @@ Saved SaveScreenshotFile(const std::string& folder, const PictureWriter& writePi
   // After the highest number there, never into a gap: the shots keep the order they were taken in.
   for (int n = HighestShotNumber(folder) + 1; error.empty() && n <= kLastShotNumber; ++n) {
     std::string name = ShotName(n);
-    std::string path = folder.empty() ? name : folder + "/" + name;
+    std::string path = folder.empty() ? name : folder + system::kPathSeparator + name;
     // The second name is never put over one there, so the number is taken atomically.
     int named = system::AddName(temporary, path);
     if (named == 0) {

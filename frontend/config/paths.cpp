@@ -19,6 +19,7 @@ namespace {
 
 using system::FsPath;
 using system::Kind;
+using system::kPathSeparator;
 using system::Utf8;
 
 bool IsAbsolute(const std::string& path) { return system::IsAbsolutePath(path); }
@@ -26,7 +27,7 @@ bool IsAbsolute(const std::string& path) { return system::IsAbsolutePath(path); 
 std::string Join(const std::string& folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
   if (system::IsSeparator(folder.back())) return folder + std::string(name);
-  return folder + "/" + std::string(name);
+  return folder + kPathSeparator + std::string(name);
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -82,9 +83,9 @@ std::optional<std::string> PicturesFromUserDirs(const Environment& env) {
   std::optional<std::string> config = env("XDG_CONFIG_HOME");
   std::string folder = config && IsAbsolute(*config) ? *config
                        : home.empty()                ? std::string()
-                                                     : home + "/.config";
+                                                     : home + kPathSeparator + ".config";
   if (folder.empty()) return std::nullopt;
-  std::ifstream in(FsPath(folder + "/user-dirs.dirs"));
+  std::ifstream in(FsPath(folder + kPathSeparator + "user-dirs.dirs"));
   std::string line, found;
   bool have = false;
   while (std::getline(in, line)) {
@@ -139,7 +140,7 @@ std::string CurrentFolder() {
 
 std::string AbsolutePath(const std::string& path, const std::string& from) {
   if (IsAbsolute(path) || from.empty()) return path;
-  return Normal(path.empty() ? from : from + "/" + path);
+  return Normal(path.empty() ? from : from + kPathSeparator + path);
 }
 
 std::string ShowHome(const std::string& path, const Environment& env) {

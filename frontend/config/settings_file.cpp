@@ -93,13 +93,14 @@ std::string WriteSettings(const SettingsFile& loaded, const Settings& values) {
 
 std::string DefaultSettingsPath(const Environment& env) {
   // Windows' %APPDATA%\blorp\blorp.conf; elsewhere, and without it, XDG's rules.
-  if (std::optional<std::string> root = system::SettingsRoot(env))
-    return *root + "/blorp/blorp.conf";
+  constexpr char kSeparator = system::kPathSeparator;
+  const std::string file = std::string("blorp") + kSeparator + "blorp.conf";
+  if (std::optional<std::string> root = system::SettingsRoot(env)) return *root + kSeparator + file;
   std::optional<std::string> config = env("XDG_CONFIG_HOME");
-  if (config && system::IsAbsolutePath(*config)) return *config + "/blorp/blorp.conf";
+  if (config && system::IsAbsolutePath(*config)) return *config + kSeparator + file;
   std::string home = HomeFolder(env);
   if (home.empty()) return {};
-  return home + "/.config/blorp/blorp.conf";
+  return home + kSeparator + ".config" + kSeparator + file;
 }
 
 SettingsFile LoadSettings(const std::string& path) {

@@ -17,6 +17,7 @@
 #include "frontend/config/files.h"
 #include "frontend/picture/screenshot.h"
 #include "frontend/system/files.h"
+#include "frontend/system/paths.h"
 #include "frontend/timing/clock.h"
 #include "platform/machine.h"
 
@@ -39,7 +40,7 @@ struct DemoTap::State {
     if (digest.frames == 1) {
       firstFrame = now;
       // Made only now, so a replay that ends before its first frame leaves nothing behind.
-      std::string path = folder + "/" + kFrameList;
+      std::string path = folder + system::kPathSeparator + kFrameList;
       int fd = system::CreateNewFile(path, 0644);
       if (fd >= 0) index = fdopen(fd, "wb");
       if (!index) {
@@ -51,11 +52,11 @@ struct DemoTap::State {
     if (!index) return;
     std::vector<uint8_t> bytes = EncodeScreenshot(pixels, dac);
     std::string name = FrameName(digest.frames, width);
-    error = WriteNewFile(folder + "/" + name, bytes);
+    error = WriteNewFile(folder + system::kPathSeparator + name, bytes);
     if (!error.empty()) return;
     double seconds = double(now - firstFrame) / double(platform::kTimerHz);
     if (std::fprintf(index, "%s %.6f\n", name.c_str(), seconds) < 0 || std::fflush(index) != 0)
-      error = folder + "/" + kFrameList + ": " + std::strerror(errno);
+      error = folder + system::kPathSeparator + kFrameList + ": " + std::strerror(errno);
   }
 };
 
@@ -81,9 +82,9 @@ std::string FramesFolderRefusal(const std::string& folder) {
   if (!error.empty()) return error;
   // Found at the first frame, frames of another run would stop this one after it began.
   for (int width = kMinFrameDigits; width <= 20; ++width)
-    if (system::StatusOf(folder + "/" + FrameName(1, width), false))
+    if (system::StatusOf(folder + system::kPathSeparator + FrameName(1, width), false))
       return folder + " holds frames already: frames go to a new folder";
-  std::string list = folder + "/" + kFrameList;
+  std::string list = folder + system::kPathSeparator + kFrameList;
   if (system::StatusOf(list, false)) return list + " is there already: frames go to a new folder";
   if (errno != ENOENT) return list + ": " + std::strerror(errno);
   return {};

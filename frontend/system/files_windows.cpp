@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "frontend/system/files.h"
+#include "frontend/system/paths.h"
 #include "platform/host_files.h"
 
 namespace frontend::system {
@@ -158,7 +159,7 @@ int CreateTemporary(const std::string& folder, const std::string& stem, std::str
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
     x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
     x ^= x >> 31;
-    std::string name = folder + "/." + stem + "-";
+    std::string name = folder + kPathSeparator + "." + stem + "-";
     for (int i = 0; i < 6; ++i, x /= 62) name += kLetters[x % 62];
     int fd = CreateNewFile(name, 0);
     if (fd >= 0) {

@@ -4,6 +4,7 @@
 // program's own file, the user's home, pictures and settings folders. Paths are UTF-8.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,16 +20,24 @@ using Variables = std::function<std::optional<std::string>(const std::string& na
 // "/x"; on Windows also "C:\x", "C:/x", "\\server\share" and "\x" (the current drive's top).
 bool IsAbsolutePath(std::string_view path);
 bool IsSeparator(char c);  // '/'; on Windows '\' too
-// The front end puts '/' between a folder and a name on every system; Windows takes both.
+// What the front end puts between a folder and a name: '/', and '\' on Windows, where the
+// system takes both but a player reads its paths spelt with '\' alone.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
 // Lists of folders ($XDG_DATA_DIRS) are colon-separated, on Windows semicolon-separated.
 bool IsListSeparator(char c);
-// A std::filesystem path of UTF-8 text, and back with '/' between the parts.
+// A std::filesystem path of UTF-8 text, and back with kPathSeparator between the parts.
 inline std::filesystem::path FsPath(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 inline std::string Utf8(const std::filesystem::path& path) {
   std::u8string text = path.generic_u8string();
-  return std::string(text.begin(), text.end());
+  std::string out(text.begin(), text.end());
+  std::replace(out.begin(), out.end(), '/', kPathSeparator);
+  return out;
 }
 
 // ---- The program and the user ----

@@ -3,6 +3,7 @@
 // Fixtures for the surroundings' tests: a made-up environment and small file helpers.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "frontend/config/paths.h"
+#include "frontend/system/paths.h"
 
 namespace fixtures {
 
@@ -21,6 +23,12 @@ inline frontend::Environment FakeEnvironment(std::map<std::string, std::string> 
     if (it == vars.end() || it->second.empty()) return std::nullopt;
     return it->second;
   };
+}
+
+// `text` with each '/' spelt as the front end joins paths on this system ('\' on Windows).
+inline std::string SystemSeparators(std::string text) {
+  std::replace(text.begin(), text.end(), '/', frontend::system::kPathSeparator);
+  return text;
 }
 
 inline std::string ReadText(const std::filesystem::path& path) {

@@ -257,7 +257,7 @@ TEST(ScreenshotFolder, APicturesFolderThatIsHomeMeansPicturesWhereThereIsOne) {
       return std::optional<std::string>(home);
     };
     EXPECT_EQ(frontend::ChooseScreenshotFolder(std::nullopt, "", FakeEnvironment(vars), lookup),
-              home + c.want);
+              home + fixtures::SystemSeparators(c.want));
   }
 }
 

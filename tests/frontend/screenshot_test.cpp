@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/frontend/frontend_support.h"
 #include "tests/support/data_files.h"
 #include "tests/support/png_files.h"
 
@@ -152,7 +153,7 @@ TEST(Screenshot, TheMessageGivesTheFullPath) {
       return std::nullopt;
     };
     frontend::Saved saved = frontend::SaveScreenshot(c.folder, pixels.data(), dac.data());
-    EXPECT_EQ(frontend::SavedText(saved, env), c.want);
+    EXPECT_EQ(frontend::SavedText(saved, env), fixtures::SystemSeparators(c.want));
   }
   // Outside the home folder, the whole path.
   fixtures::TempDir dir;
@@ -163,7 +164,8 @@ TEST(Screenshot, TheMessageGivesTheFullPath) {
     return std::nullopt;
   };
   frontend::Saved saved = frontend::SaveScreenshot("shots", pixels.data(), dac.data());
-  EXPECT_EQ(frontend::SavedText(saved, elsewhere), "saved " + cwd + "/shots/blorp0001.png\n");
+  EXPECT_EQ(frontend::SavedText(saved, elsewhere),
+            "saved " + cwd + fixtures::SystemSeparators("/shots/blorp0001.png") + "\n");
 }
 
 }  // namespace

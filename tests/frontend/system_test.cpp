@@ -13,6 +13,7 @@
 #include "frontend/config/files.h"
 #include "frontend/config/paths.h"
 #include "frontend/config/settings.h"
+#include "frontend/demo/demo_tap.h"
 #include "frontend/system/paths.h"
 #include "tests/frontend/frontend_support.h"
 #include "tests/support/data_files.h"
@@ -96,6 +97,50 @@ TEST(SystemPaths, DriveLettersAndBackslashesAreWindowsPaths) {
   frontend::Saved shot = frontend::SaveScreenshotFile(root + "/a\\b\\c", Bytes("png"));
   EXPECT_EQ(shot.error, "");
   EXPECT_EQ(fixtures::ReadText(FsPath(shot.path)), "png");
+}
+
+// What the front end adds to a folder is spelt as the system spells paths: on Windows a folder
+// with a drive letter and backslashes gets no '/', on POSIX '/' as ever.
+TEST(SystemPaths, WhatIsJoinedToAFolderUsesTheSystemsSeparator) {
+#ifdef _WIN32
+  const std::string sep = "\\";
+#else
+  const std::string sep = "/";
+#endif
+  fixtures::TempDir dir;
+  fs::path base = dir.path();
+  base.make_preferred();
+  const std::string folder = base.string();
+#ifdef _WIN32
+  ASSERT_TRUE(folder.size() > 3 && folder[1] == ':' && folder[2] == '\\') << folder;
+  ASSERT_EQ(folder.find('/'), std::string::npos) << folder;
+#endif
+  fixtures::WriteText(base / "blorp.dat", "data");
+  fixtures::WriteText(base / "frames" / "frames.txt", "");
+  const frontend::Saved shot = frontend::SaveScreenshotFile(folder + sep + "shots", Bytes("png"));
+  struct Case {
+    const char* what;
+    std::string got, want;
+  };
+  const Case cases[] = {
+      {"a screenshot", shot.path, folder + sep + "shots" + sep + "blorp0001.png"},
+      {"its message, the home folder shown as ~",
+       frontend::SavedText(shot, FakeEnvironment({{"HOME", folder}})),
+       "saved ~" + sep + "shots" + sep + "blorp0001.png\n"},
+      {"the settings file (%APPDATA%'s, or $XDG_CONFIG_HOME's)",
+       frontend::DefaultSettingsPath(
+           FakeEnvironment({{"APPDATA", folder}, {"XDG_CONFIG_HOME", folder}})),
+       folder + sep + "blorp" + sep + "blorp.conf"},
+      {"the data file found in the folder named",
+       frontend::FindDataFile("blorp.dat", folder, FakeEnvironment({}), "").found,
+       folder + sep + "blorp.dat"},
+      {"a frames folder's list", frontend::FramesFolderRefusal(folder + sep + "frames"),
+       folder + sep + "frames" + sep + "frames.txt is there already: frames go to a new folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.got, c.want);
+  }
 }
 
 TEST(SystemPaths, TheDataIsLookedForWhereTheSystemKeepsIt) {
