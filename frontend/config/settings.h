@@ -85,7 +85,7 @@ uint16_t OriginalKeystroke(GameInput input);
 KeyBindings BindingsFrom(const Settings& settings);
 
 // ---- Files ----
-// %APPDATA%/blorp/blorp.conf on Windows; else $XDG_CONFIG_HOME/blorp/blorp.conf, else
+// %APPDATA%\blorp\blorp.conf on Windows; else $XDG_CONFIG_HOME/blorp/blorp.conf, else
 // $HOME/.config/blorp/blorp.conf; empty with none.
 std::string DefaultSettingsPath(const Environment& env);
 

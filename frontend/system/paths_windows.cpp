@@ -15,7 +15,7 @@
 namespace frontend::system {
 namespace {
 
-// A known folder's path in UTF-8 with '/' between its parts; empty if Windows has none.
+// A known folder's path in UTF-8 with '\' between its parts; empty if Windows has none.
 std::string KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR wide = nullptr;
   std::string out;

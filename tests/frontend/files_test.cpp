@@ -128,7 +128,7 @@ TEST(Screenshots, CopiesSavingAtOnceNeverOverwriteEachOther) {
   }
   EXPECT_EQ(all.size(), size_t(kCopies * kShots));
   EXPECT_EQ(Names(dir.path()).size(), size_t(kCopies * kShots)) << "temporary files were left";
-  EXPECT_EQ(*all.rbegin(), folder + "/blorp0048.png");
+  EXPECT_EQ(*all.rbegin(), folder + fixtures::SystemSeparators("/blorp0048.png"));
 }
 
 TEST(Screenshots, FailuresSayWhy) {

@@ -197,23 +197,43 @@ struct FolderCase {
   std::string want;
 };
 
+// A folder named is used as it is spelt; one found is spelt with the system's separator.
 TEST(ScreenshotFolder, CommandLineThenSettingThenPicturesThenCurrentFolder) {
   const std::string home = "/home/ann";
+  using fixtures::SystemSeparators;
   const FolderCase cases[] = {
       {"command line", "/shots", "/set", {{"XDG_PICTURES_DIR", "/p"}}, "/x", "", "/shots"},
       {"setting", std::nullopt, "~/set", {{"XDG_PICTURES_DIR", "/p"}}, "/x", "", home + "/set"},
-      {"variable", std::nullopt, "", {{"XDG_PICTURES_DIR", "/p/"}}, "/x", "", "/p/blorp"},
-      {"relative variable", std::nullopt, "", {{"XDG_PICTURES_DIR", "p"}}, "/x", "", "/x/blorp"},
-      {"xdg-user-dir", std::nullopt, "", {}, "/home/ann/Bilder", "", "/home/ann/Bilder/blorp"},
+      {"variable",
+       std::nullopt,
+       "",
+       {{"XDG_PICTURES_DIR", "/p/"}},
+       "/x",
+       "",
+       SystemSeparators("/p/blorp")},
+      {"relative variable",
+       std::nullopt,
+       "",
+       {{"XDG_PICTURES_DIR", "p"}},
+       "/x",
+       "",
+       SystemSeparators("/x/blorp")},
+      {"xdg-user-dir",
+       std::nullopt,
+       "",
+       {},
+       "/home/ann/Bilder",
+       "",
+       SystemSeparators("/home/ann/Bilder/blorp")},
       {"user-dirs.dirs",
        std::nullopt,
        "",
        {},
        std::nullopt,
        "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n",
-       home + "/My \"Pics\"/blorp"},
+       SystemSeparators(home + "/My \"Pics\"/blorp")},
       // No /home/ann/Pictures here: the home folder itself (the next test has both).
-      {"pictures set to home", std::nullopt, "", {}, home, "", home + "/blorp"},
+      {"pictures set to home", std::nullopt, "", {}, home, "", SystemSeparators(home + "/blorp")},
       {"nothing", std::nullopt, "", {}, std::nullopt, "", ""},
   };
   for (const FolderCase& c : cases) {

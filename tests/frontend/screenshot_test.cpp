@@ -60,13 +60,14 @@ TEST(Screenshot, TakesTheFirstFreeNumberAndOverwritesNothing) {
   auto save = [&](const std::string& into) {
     return frontend::SaveScreenshot(into, pixels.data(), dac.data()).path;
   };
-  EXPECT_EQ(save(folder), folder + "/blorp0001.png");
+  auto in = [&](const char* name) { return folder + fixtures::SystemSeparators("/") + name; };
+  EXPECT_EQ(save(folder), in("blorp0001.png"));
   dir.Write("blorp0002.png", {'k', 'e', 'e', 'p'});
-  EXPECT_EQ(save(folder), folder + "/blorp0003.png");
+  EXPECT_EQ(save(folder), in("blorp0003.png"));
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "blorp0002.png"), 4u);
   // A gap is never filled: the next shot comes after the highest, so they keep their order.
   std::filesystem::remove(dir.path() / "blorp0001.png");
-  EXPECT_EQ(save(folder), folder + "/blorp0004.png");
+  EXPECT_EQ(save(folder), in("blorp0004.png"));
   Image image = ReadPng(folder + "/blorp0003.png");
   ASSERT_TRUE(image.ok);
   EXPECT_EQ(image.indices, pixels);
@@ -86,7 +87,7 @@ TEST(Screenshot, AFolderThatCannotBeMadeSaysWhyAndAMissingOneIsMade) {
   EXPECT_FALSE(frontend::WriteIndexedPng(blocked + "/x.png", pixels.data(), dac.data()));
   std::string made = (dir.path() / "new" / "shots").string();
   EXPECT_EQ(frontend::SaveScreenshot(made, pixels.data(), dac.data()).path,
-            made + "/blorp0001.png");
+            made + fixtures::SystemSeparators("/blorp0001.png"));
 }
 
 // As shown: 1280 x 960, 4:3 as a window shows the picture, each pixel the source pixel under its

@@ -356,10 +356,12 @@ TEST(Settings, BoundKeysGiveTheGameItsOriginalKeystrokes) {
 TEST(Settings, DefaultPathFollowsXdgConfigHome) {
   auto env = fixtures::FakeEnvironment;
   EXPECT_EQ(frontend::DefaultSettingsPath(env({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})),
-            "/c/blorp/blorp.conf");
+            "/c" + fixtures::SystemSeparators("/blorp/blorp.conf"));
+  // What is added to the folder is joined with the system's separator.
+  const std::string underHome = "/h" + fixtures::SystemSeparators("/.config/blorp/blorp.conf");
   EXPECT_EQ(frontend::DefaultSettingsPath(env({{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/h"}})),
-            "/h/.config/blorp/blorp.conf");
-  EXPECT_EQ(frontend::DefaultSettingsPath(env({{"HOME", "/h"}})), "/h/.config/blorp/blorp.conf");
+            underHome);
+  EXPECT_EQ(frontend::DefaultSettingsPath(env({{"HOME", "/h"}})), underHome);
 }
 
 TEST(Settings, FileIsWrittenOnlyWhenSomethingChangedAndKeepsItsMode) {

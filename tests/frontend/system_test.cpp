@@ -47,16 +47,18 @@ TEST(SystemPaths, FoldersWithLettersBeyondAsciiHoldSettingsShotsAndTheData) {
   // Screenshots: numbered in the folder, made on first use.
   frontend::Saved shot = frontend::SaveScreenshotFile(folder + "/shots", Bytes("png"));
   EXPECT_EQ(shot.error, "");
-  EXPECT_EQ(shot.path, folder + "/shots/blorp0001.png");
+  // The folder as it was given, and the name joined with the system's separator.
+  EXPECT_EQ(shot.path, folder + "/shots" + fixtures::SystemSeparators("/blorp0001.png"));
   EXPECT_EQ(fixtures::ReadText(FsPath(shot.path)), "png");
-  // --data: the folder, then the file itself.
+  // --data: the folder, then the file itself, as it was given.
   fixtures::WriteText(FsPath(folder + "/blorp.dat"), "data");
+  const std::string inFolder = folder + fixtures::SystemSeparators("/blorp.dat");
   for (const std::string& named : {folder, folder + "/blorp.dat"}) {
     SCOPED_TRACE(named);
     frontend::DataSearch search =
         frontend::FindDataFile("blorp.dat", named, FakeEnvironment({}), "");
     EXPECT_EQ(search.refused, "");
-    EXPECT_EQ(search.found, folder + "/blorp.dat");
+    EXPECT_EQ(search.found, named == folder ? inFolder : named);
   }
 }
 
@@ -155,7 +157,8 @@ TEST(SystemPaths, TheDataIsLookedForWhereTheSystemKeepsIt) {
   EXPECT_EQ(search.looked, looked);
   ASSERT_FALSE(looked.empty());
   EXPECT_EQ(looked.front(), "") << "the current folder first";
-  EXPECT_EQ(looked.back(), "/opt/blorp") << "the program's own folder last";
+  EXPECT_EQ(looked.back(), fixtures::SystemSeparators("/opt/blorp"))
+      << "the program's own folder last";
   // POSIX looks in XDG's folders and the install's share/ between them; Windows nowhere else.
   bool shared = std::find(looked.begin(), looked.end(), "/h/.local/share/blorp") != looked.end();
 #ifdef _WIN32
