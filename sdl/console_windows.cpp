@@ -9,6 +9,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include "platform/host_files.h"
 #include "sdl/console.h"
 
 namespace sdlhost {
@@ -29,14 +30,6 @@ void Adopt(DWORD which, int fd, HANDLE handle, int flags) {
     _dup2(opened, fd);
     _close(opened);
   }
-}
-
-std::string Utf8(const wchar_t* text) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return std::string();
-  std::string out(size_t(size - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  return out;
 }
 
 }  // namespace
@@ -64,7 +57,7 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!wide) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+  for (int i = 0; i < count; ++i) arguments.push_back(platform::Utf8Path(wide[i]));
   LocalFree(wide);
   return arguments;
 }
