@@ -51,24 +51,26 @@ class WineWindow : public RealWindow {
     return {"WINEPREFIX=" + Prefix().string(), "WINEDEBUG=-all",
             "WINEDLLOVERRIDES=mscoree,mshtml="};
   }
+  // The same as words of a shell command (`env WORDS ...`).
+  static std::string WineEnvironmentWords() {
+    std::string words;
+    for (const std::string& e : WineEnvironment()) words += "'" + e + "' ";
+    return words;
+  }
 
   // The prefix made and wineserver started, once for the program, within its own limit.
   static void SetUpTestSuite() {
     bool named = false;
     if (Wine().empty() || !fs::exists(WindowsProgram(named))) return;
     fs::create_directories(Prefix());
-    std::string env;
-    for (const std::string& e : WineEnvironment()) env += "'" + e + "' ";
-    warmedUp_ = Capture("env -u DISPLAY -u WAYLAND_DISPLAY " + env + "timeout -k 10 " +
-                        std::to_string(kWarmUpSeconds) + " '" + Wine() +
+    warmedUp_ = Capture("env -u DISPLAY -u WAYLAND_DISPLAY " + WineEnvironmentWords() +
+                        "timeout -k 10 " + std::to_string(kWarmUpSeconds) + " '" + Wine() +
                         "' wineboot --init >/dev/null 2>&1; echo $?") == "0\n";
   }
 
   // wineserver ended for the prefix, so that nothing of the test's outlives it.
   static void TearDownTestSuite() {
-    std::string env;
-    for (const std::string& e : WineEnvironment()) env += "'" + e + "' ";
-    Capture("env " + env + "timeout 60 wineserver -k >/dev/null 2>&1");
+    Capture("env " + WineEnvironmentWords() + "timeout 60 wineserver -k >/dev/null 2>&1");
   }
 
   void SetUp() override {
